@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kovrin {
+
+// An open source file as the file layer hands it to the engine.
+class SourceFile {
+public:
+    virtual ~SourceFile() = default;
+
+    // The file's length in bytes, or -1 when it cannot be taken.
+    virtual std::int64_t Length() = 0;
+
+    // Reads up to `count` bytes starting at `offset` into `buffer`. Returns the number of bytes
+    // stored (0 at the end of the file), or -1 on failure.
+    virtual std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) = 0;
+};
+
+// Reads a source of a fixed size in large blocks, so the paragraph scan costs no system call per
+// byte. The size given is trusted: nothing past it is ever returned, and a file that delivers
+// less than it (a failed read, a source that shrank) raises FileError.
+class SourceReader {
+public:
+    static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+
+    SourceReader(SourceFile& file, std::int64_t size, std::size_t blockSize = kDefaultBlockSize);
+
+    std::int64_t Size() const { return size_; }
+
+    // The bytes from `pos` on that are at hand, at least min(want, Size() - pos) of them, never
+    // past Size(). Requires 0 <= pos <= Size(). The view stays valid until the next call.
+    std::string_view Fetch(std::int64_t pos, std::int64_t want);
+
+private:
+    SourceFile& file_;
+    std::int64_t size_;
+    std::size_t blockSize_;
+    std::vector<char> buffer_;
+    std::int64_t bufferStart_ = 0;  // file position of buffer_[0]
+    std::size_t bufferLength_ = 0;  // bytes of buffer_ that hold file content
+};
+
+}  // namespace kovrin

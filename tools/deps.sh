@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs what building, running and testing Kovrin needs on Debian 12 (run as root).
+set -eu
+packages="cmake ninja-build g++ pkg-config qt6-base-dev googletest libgtest-dev libgmock-dev
+  libbenchmark-dev clang libclang-rt-14-dev fonts-ipafont-gothic xvfb xauth x11-utils
+  imagemagick xdotool openbox"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  # shellcheck disable=SC2086
+  apt-get install -y --no-install-recommends $missing
+fi
