@@ -12,7 +12,7 @@ std::string::size_type FindLineBreak(const std::string& rest) {
     std::string::size_type i = 0;
     while (i < rest.size()) {
         if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') return i;
-        i += IsLeadByte(static_cast<unsigned char>(rest[i])) ? 2 : 1;
+        i += IsLeadByte(static_cast<unsigned char>(rest[i])) ? 2u : 1u;
     }
     return std::string::npos;
 }

@@ -1,0 +1,94 @@
+#include "engine/ConversionRun.h"
+
+#include "engine/FileError.h"
+#include "engine/FileProc.h"
+
+namespace kovrin {
+
+namespace {
+
+// A message about a path: the path, an empty line, then the sentence.
+std::string PathMessage(const std::filesystem::path& path, const char* sentence) {
+    const std::u8string bytes = path.u8string();
+    std::string text(bytes.begin(), bytes.end());
+    text += sentence;
+    return text;
+}
+
+void WriteText(SaveFile& file, const std::string& text) {
+    if (text.empty()) return;
+    const auto count = static_cast<std::int64_t>(text.size());
+    if (file.Write(text.data(), count) != count) throw FileError("the save file could not be written");
+}
+
+void CopyOptions(const ConversionOptions& options, FileProc& engine) {
+    engine.bTagP = options.tagP ? 1 : 0;
+    engine.bTagBr = options.tagBr ? 1 : 0;
+    engine.bTagHeader = options.tagHeader ? 1 : 0;
+    engine.bTitle = options.title ? 1 : 0;
+    engine.strTitle = options.titleText;
+    engine.bCharCode = options.charCode ? 1 : 0;
+    engine.nCharCode = options.charCodeIndex;
+    engine.bCss = options.css ? 1 : 0;
+    engine.strCss = options.cssHref;
+}
+
+}  // namespace
+
+RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem::path& save,
+                     const ConversionOptions& options, MessageService& messages,
+                     FileService& files) {
+    std::unique_ptr<FileProc> engine;
+    std::unique_ptr<SourceFile> sourceFile;
+    std::unique_ptr<SaveFile> saveFile;
+    try {
+        if (source.empty()) return RunEnd::NoSource;
+        if (!files.FileExists(source)) {
+            messages.Show(PathMessage(source, messages::kSourceMissing),
+                          messages::kSourceMissingCaption, Buttons::Ok);
+            return RunEnd::SourceMissing;
+        }
+        if (files.FileExists(save) &&
+            messages.Show(PathMessage(save, messages::kOverwrite), messages::kOverwriteCaption,
+                          Buttons::OkCancel) == Answer::Cancel) {
+            return RunEnd::Cancelled;
+        }
+
+        engine = std::make_unique<FileProc>();
+        CopyOptions(options, *engine);
+
+        sourceFile = files.OpenRead(source);
+        if (!sourceFile) throw FileError("the source could not be opened");
+        saveFile = files.Create(save, *sourceFile);
+        if (!saveFile) throw FileError("the save file could not be created");
+
+        const std::int64_t size = sourceFile->Length();
+        if (size < 0) throw FileError("the source's length could not be taken");
+        SourceReader reader(*sourceFile, size);
+        std::int64_t offset = 0;
+
+        WriteText(*saveFile, engine->GetFrame(0));
+        do {
+            WriteText(*saveFile, engine->TagParagraph(reader, offset, size));
+        } while (offset <= size);
+        WriteText(*saveFile, engine->GetFrame(1));
+
+        engine.reset();
+        if (!saveFile->Commit()) throw FileError("the save file could not be closed");
+        saveFile.reset();
+        sourceFile.reset();
+
+        messages.Show(messages::kSucceeded, messages::kSucceededCaption, Buttons::Ok);
+        return RunEnd::Succeeded;
+    } catch (...) {
+        // Every failure of a run ends here, out of memory included. An uncommitted save file
+        // discards what it holds, so the file the user had stays as it was.
+        engine.reset();
+        saveFile.reset();
+        sourceFile.reset();
+    }
+    messages.Show(messages::kFileError, messages::kFileErrorCaption, Buttons::Ok);
+    return RunEnd::Failed;
+}
+
+}  // namespace kovrin

@@ -1,0 +1,44 @@
+#include "engine/SourceReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/FileError.h"
+
+namespace kovrin {
+
+SourceReader::SourceReader(SourceFile& file, std::int64_t size, std::size_t blockSize)
+    : file_(file), size_(size), blockSize_(std::max<std::size_t>(blockSize, 1)) {}
+
+std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want) {
+    if (pos < 0 || pos > size_) throw FileError("read position outside the source");
+    const std::int64_t needed = std::min(std::max<std::int64_t>(want, 0), size_ - pos);
+    const std::int64_t bufferEnd = bufferStart_ + static_cast<std::int64_t>(bufferLength_);
+
+    if (pos < bufferStart_ || pos + needed > bufferEnd) {
+        // Keep what is still ahead of `pos`, so each byte of the file is read once.
+        std::size_t kept = 0;
+        if (pos >= bufferStart_ && pos < bufferEnd) {
+            kept = static_cast<std::size_t>(bufferEnd - pos);
+            std::memmove(buffer_.data(), buffer_.data() + (pos - bufferStart_), kept);
+        }
+        const auto target = static_cast<std::size_t>(
+            std::min(std::max(static_cast<std::int64_t>(blockSize_), needed), size_ - pos));
+        if (buffer_.size() < target) buffer_.resize(target);
+        bufferStart_ = pos;
+        bufferLength_ = kept;
+        while (bufferLength_ < target) {
+            const std::int64_t got =
+                file_.ReadAt(bufferStart_ + static_cast<std::int64_t>(bufferLength_),
+                             buffer_.data() + bufferLength_,
+                             static_cast<std::int64_t>(target - bufferLength_));
+            if (got < 0) throw FileError("the source could not be read");
+            if (got == 0) throw FileError("the source is shorter than its size");
+            bufferLength_ += static_cast<std::size_t>(got);
+        }
+    }
+    const auto from = static_cast<std::size_t>(pos - bufferStart_);
+    return {buffer_.data() + from, bufferLength_ - from};
+}
+
+}  // namespace kovrin

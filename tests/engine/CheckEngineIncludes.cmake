@@ -1,0 +1,16 @@
+# Fails when a file of the engine includes anything but a standard C++ header or the engine's own.
+set(allowed algorithm array cstddef cstdint cstring filesystem memory optional stdexcept string
+    string_view utility vector)
+file(GLOB sources "${ENGINE_DIR}/*.h" "${ENGINE_DIR}/*.cpp")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*\"engine/[A-Za-z]+\\.h\"")
+      continue()
+    endif()
+    if(line MATCHES "#[ \t]*include[ \t]*<([a-z_]+)>" AND CMAKE_MATCH_1 IN_LIST allowed)
+      continue()
+    endif()
+    message(FATAL_ERROR "${source}: the engine must not include this: ${line}")
+  endforeach()
+endforeach()

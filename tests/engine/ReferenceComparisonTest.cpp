@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "engine/FileProc.h"
+#include "engine/SourceReader.h"
+#include "tests/support/LiteralReference.h"
+#include "tests/support/MemoryFiles.h"
+
+namespace kovrin {
+namespace {
+
+std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block, std::int64_t chunk) {
+    testing::MemorySource file(source, chunk);
+    const auto size = static_cast<std::int64_t>(source.size());
+    SourceReader reader(file, size, block);
+    FileProc engine;
+    engine.bTagP = tagP ? 1 : 0;
+    engine.bTagBr = tagBr ? 1 : 0;
+    std::int64_t offset = 0;
+    std::string body;
+    do {
+        body += engine.TagParagraph(reader, offset, size);
+    } while (offset <= size);
+    return body;
+}
+
+// Inputs made of the pieces where the rules are subtle: CR/LF runs, separators, 0x00, lead
+// bytes right before CR, tags at line starts and ends, double-byte characters.
+std::string Generate(std::mt19937& random, std::size_t pieces) {
+    static const std::string kPieces[] = {
+        "\r", "\n", "\r\n", "\r\n\r\n", "\r\n\r\n\r\n", std::string(1, '\0'), "<", ">", "<p>", "</b>",
+        "a", "xyz", "\x82", "\x82\xA0", "\x81\x81", "\xE0", "\xFC", "\xA4\xEB", "\x82\x0D", " ", "\x9F\x40"};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) text += kPieces[pick(random)];
+    return text;
+}
+
+TEST(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize) {
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<std::size_t> length(0, 60);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string source = Generate(random, length(random));
+        for (const bool tagP : {false, true}) {
+            for (const bool tagBr : {false, true}) {
+                const std::string expected = reference::Body(source, tagP, tagBr);
+                for (const auto& [block, chunk] : {std::pair<std::size_t, std::int64_t>{1, 1}, {2, 3}, {3, 1}, {4, 2}, {7, 5}, {64, 64}}) {
+                    ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk), expected)
+                        << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
+                }
+            }
+        }
+    }
+}
+
+TEST(ReferenceComparison, InsertBrMatchesTheLiteralRules) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> length(0, 80);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = Generate(random, length(random));
+        ASSERT_EQ(FileProc::InsertBr(text), reference::InsertBr(text)) << "round " << round;
+    }
+}
+
+TEST(ReferenceComparison, LongParagraphStraddlesManyBlocks) {
+    std::mt19937 random(99);
+    std::string source;
+    while (source.size() < 300000) source += Generate(random, 50) + "\x82\xA0\x82\xA2\r\n";
+    for (const std::size_t block : {std::size_t{4096}, std::size_t{65536}})
+        EXPECT_EQ(EngineBody(source, true, true, block, 1000), reference::Body(source, true, true));
+}
+
+class RealTexts : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealTexts, MatchTheLiteralRules) {
+    const auto path = std::filesystem::path(KOVRIN_TEST_DATA) / "corpus" / GetParam();
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(source.empty());
+    for (const bool tagP : {false, true}) {
+        for (const bool tagBr : {false, true}) {
+            const std::string expected = reference::Body(source, tagP, tagBr);
+            EXPECT_EQ(EngineBody(source, tagP, tagBr, 4093, 1 << 20), expected) << tagP << tagBr;
+            EXPECT_EQ(EngineBody(source, tagP, tagBr, SourceReader::kDefaultBlockSize, 1 << 20), expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, RealTexts,
+                         ::testing::Values("sjis_akutagawa_rashomon.txt", "sjis_miyazawa_bungoshiko.txt",
+                                           "euc_keinos_gakumon_crlf.txt", "odd_miyazawa_dokumomi_cr_only.txt",
+                                           "euc_converted_miyazawa_haru_to_shura2_crlf.txt",
+                                           "odd_hozumi_hoso_yawa_badlead.txt"),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                             const std::string name = row.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
+}  // namespace kovrin

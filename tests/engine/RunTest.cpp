@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ConversionRun.h"
+#include "tests/support/MemoryFiles.h"
+#include "tests/support/RowName.h"
+
+namespace kovrin {
+namespace {
+
+using testing::MemoryFiles;
+using testing::ScriptedMessages;
+
+const std::string kSucceeded = messages::kSucceeded;
+const std::string kFileError = messages::kFileError;
+
+// The window as it opens, save that the title and style sheet texts are set here and there.
+ConversionOptions Defaults() { return ConversionOptions{}; }
+
+class Run : public ::testing::Test {
+protected:
+    MemoryFiles files;
+    ScriptedMessages boxes;
+
+    void SetUp() override { files.folders = {"docs", "docs/folder"}; }
+
+    RunEnd Convert(const std::string& source, const std::string& save, const ConversionOptions& options = Defaults()) {
+        const RunEnd end = RunConversion(source, save, options, boxes, files);
+        EXPECT_EQ(files.openSources, 0) << "the source was left open";
+        EXPECT_EQ(files.openSaves, 0) << "the save file was left open";
+        return end;
+    }
+
+    std::vector<std::string> Captions() const {
+        std::vector<std::string> captions;
+        for (const auto& shown : boxes.shown) captions.push_back(shown.caption);
+        return captions;
+    }
+};
+
+TEST_F(Run, EightByteExampleWritesThePiecesInOrder) {
+    files.files["docs/in.txt"] = "ab\r\n\r\ncd";
+    ConversionOptions options;
+    options.tagBr = false;
+    options.titleText = "Notes";
+    options.charCodeIndex = 1;
+    options.css = false;
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html", options), RunEnd::Succeeded);
+
+    const std::string head = "<html>\r\n<head>\r\n<title>Notes</title>\r\n"
+                             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">\r\n"
+                             "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
+    const std::string first = "<p>\r\nab\r\n</p>\r\n";
+    const std::string second = "<p>\r\ncd</p>\r\n";
+    const std::string tail = "</body>\r\n</html>";
+    EXPECT_EQ(files.files["docs/out.html"], head + first + second + tail);
+    EXPECT_EQ(files.log, (std::vector<std::string>{
+                             "exists docs/in.txt", "exists docs/out.html", "open docs/in.txt",
+                             "create docs/out.html", "write " + std::to_string(head.size()),
+                             "write " + std::to_string(first.size()), "write " + std::to_string(second.size()),
+                             "write 16", "commit docs/out.html", "close docs/in.txt"}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kSucceeded);
+    EXPECT_EQ(boxes.shown[0].caption, "KOVRIN - 正常終了");
+    EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
+}
+
+TEST_F(Run, EmptySourcePathEndsSilently) {
+    files.files["docs/out.html"] = "old";
+    EXPECT_EQ(Convert("", "docs/out.html"), RunEnd::NoSource);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(files.log.empty());
+}
+
+TEST_F(Run, BlankSourcePathIsNotEmpty) {
+    EXPECT_EQ(Convert(" ", "docs/out.html"), RunEnd::SourceMissing);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, " \n\nこのファイルはありません。処理を中止します。");
+}
+
+TEST_F(Run, MissingSourceIsReportedAndTheSavePathNotLookedAt) {
+    files.files["docs/out.html"] = "old";
+    EXPECT_EQ(Convert("docs/nothing.txt", "docs/out.html"), RunEnd::SourceMissing);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "docs/nothing.txt\n\nこのファイルはありません。処理を中止します。");
+    EXPECT_EQ(boxes.shown[0].caption, "KOVRIN - ファイル読み取りエラー");
+    EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
+    EXPECT_EQ(files.log, std::vector<std::string>{"exists docs/nothing.txt"});
+    EXPECT_EQ(files.files["docs/out.html"], "old");
+}
+
+TEST_F(Run, CancelKeepsTheExistingSaveFile) {
+    files.files["docs/in.txt"] = "text";
+    files.files["docs/out.html"] = "old";
+    boxes.answers = {Answer::Cancel};
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Cancelled);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "docs/out.html\n\nこのファイルは存在します。上書きしてもよいですか？");
+    EXPECT_EQ(boxes.shown[0].caption, "KOVRIN - 保存ファイル");
+    EXPECT_EQ(boxes.shown[0].buttons, Buttons::OkCancel);
+    EXPECT_EQ(files.files["docs/out.html"], "old");
+    EXPECT_EQ(files.log.back(), "exists docs/out.html");
+}
+
+TEST_F(Run, OkReplacesALongerSaveFileWhole) {
+    files.files["docs/in.txt"] = "x";
+    files.files["docs/out.html"] = std::string(1000, 'o');
+    ConversionOptions options;
+    options.tagHeader = false;
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html", options), RunEnd::Succeeded);
+    EXPECT_EQ(files.files["docs/out.html"], "<p>\r\nx</p>\r\n");
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"KOVRIN - 保存ファイル", "KOVRIN - 正常終了"}));
+}
+
+TEST_F(Run, EmptySourceWithoutFrameGivesAnEmptyFile) {
+    files.files["docs/in.txt"] = "";
+    ConversionOptions options;
+    options.tagHeader = false;
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html", options), RunEnd::Succeeded);
+    ASSERT_TRUE(files.files.contains("docs/out.html"));
+    EXPECT_EQ(files.files["docs/out.html"], "");
+}
+
+TEST_F(Run, DisabledButTickedOptionsStillCount) {
+    // The window copies every box whether or not it is enabled; without the frame they are moot.
+    files.files["docs/in.txt"] = "a";
+    ConversionOptions options;
+    options.tagHeader = false;
+    options.titleText = "T";
+    options.cssHref = "s.css";
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html", options), RunEnd::Succeeded);
+    EXPECT_EQ(files.files["docs/out.html"], "<p>\r\na</p>\r\n");
+}
+
+struct FailureRow {
+    const char* name;
+    std::string save;
+    bool saveExists;
+    std::vector<std::string> captions;
+};
+
+class RunRefusals : public Run, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(RunRefusals, FileErrorAndNothingCreated) {
+    const FailureRow& row = GetParam();
+    files.files["docs/in.txt"] = "text";
+    if (row.saveExists) files.files[row.save] = "text";
+    EXPECT_EQ(Convert("docs/in.txt", row.save), RunEnd::Failed);
+    EXPECT_EQ(Captions(), row.captions);
+    EXPECT_EQ(boxes.shown.back().text, kFileError);
+    EXPECT_EQ(files.files["docs/in.txt"], "text");
+    EXPECT_EQ(files.files.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RunRefusals,
+    ::testing::Values(FailureRow{"emptySavePath", "", false, {"KOVRIN - ファイルエラー"}},
+                      FailureRow{"saveIsAFolder", "docs/folder", false, {"KOVRIN - ファイルエラー"}},
+                      FailureRow{"missingFolder", "nowhere/out.html", false, {"KOVRIN - ファイルエラー"}},
+                      FailureRow{"saveIsTheSource", "docs/in.txt", true, {"KOVRIN - 保存ファイル", "KOVRIN - ファイルエラー"}}),
+    kovrin::testing::RowName());
+
+struct FaultRow {
+    const char* name;
+    void (*arrange)(MemoryFiles&);
+};
+
+class RunFaults : public Run, public ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(RunFaults, EndOnTheErrorPathAndKeepTheOldSaveFile) {
+    files.files["docs/in.txt"] = "para one\r\nline\r\n\r\npara two\r\n\r\nthree";
+    files.files["docs/out.html"] = "the user's old file";
+    GetParam().arrange(files);
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Failed);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"KOVRIN - 保存ファイル", "KOVRIN - ファイルエラー"}));
+    EXPECT_EQ(boxes.shown.back().text, kFileError);
+    EXPECT_EQ(boxes.shown.back().buttons, Buttons::Ok);
+    EXPECT_EQ(files.files["docs/out.html"], "the user's old file");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RunFaults,
+    ::testing::Values(FaultRow{"sourceCannotBeOpened", [](MemoryFiles& f) { f.openFails = true; }},
+                      FaultRow{"saveCannotBeCreated", [](MemoryFiles& f) { f.createFails = true; }},
+                      FaultRow{"diskFullInTheHead", [](MemoryFiles& f) { f.diskSpace = 10; }},
+                      FaultRow{"diskFullInAParagraph", [](MemoryFiles& f) { f.diskSpace = 130; }},
+                      FaultRow{"diskFullInTheTail", [](MemoryFiles& f) { f.diskSpace = 126 + 31 + 21 + 16 + 5; }},
+                      FaultRow{"readFails", [](MemoryFiles& f) { f.readFailsAt = 12; }},
+                      FaultRow{"sourceShrinks", [](MemoryFiles& f) { f.shrinksTo = 20; }},
+                      FaultRow{"commitFails", [](MemoryFiles& f) { f.commitFails = true; }}),
+    kovrin::testing::RowName());
+
+TEST_F(Run, OpenFailureCreatesNoSaveFile) {
+    files.files["docs/in.txt"] = "text";
+    files.openFails = true;
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Failed);
+    EXPECT_FALSE(files.files.contains("docs/out.html"));
+    EXPECT_EQ(files.log.back(), "open docs/in.txt");
+}
+
+TEST_F(Run, ASecondRunAsksBeforeReplacingTheFirstRunsFile) {
+    files.files["docs/in.txt"] = "text";
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Succeeded);
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Succeeded);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"KOVRIN - 正常終了", "KOVRIN - 保存ファイル", "KOVRIN - 正常終了"}));
+}
+
+TEST_F(Run, FailureRaisedByTheMessageServiceTakesTheErrorPath) {
+    // A message service that cannot show the overwrite question throws; the run still ends
+    // with the file error message and nothing written.
+    class Throwing : public ScriptedMessages {
+    public:
+        Answer Show(const std::string& text, const std::string& caption, Buttons buttons) override {
+            if (buttons == Buttons::OkCancel) throw std::bad_alloc();
+            return ScriptedMessages::Show(text, caption, buttons);
+        }
+    } throwing;
+    files.files["docs/in.txt"] = "text";
+    files.files["docs/out.html"] = "old";
+    EXPECT_EQ(RunConversion("docs/in.txt", "docs/out.html", Defaults(), throwing, files), RunEnd::Failed);
+    ASSERT_EQ(throwing.shown.size(), 1u);
+    EXPECT_EQ(throwing.shown[0].text, kFileError);
+    EXPECT_EQ(files.files["docs/out.html"], "old");
+}
+
+}  // namespace
+}  // namespace kovrin

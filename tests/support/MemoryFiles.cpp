@@ -1,0 +1,120 @@
+#include "tests/support/MemoryFiles.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kovrin::testing {
+
+namespace {
+
+std::int64_t CopyOut(const std::string& bytes, std::int64_t offset, char* buffer, std::int64_t count) {
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (offset >= size || count <= 0) return 0;
+    const std::int64_t n = std::min(count, size - offset);
+    std::memcpy(buffer, bytes.data() + offset, static_cast<std::size_t>(n));
+    return n;
+}
+
+class MemorySourceFile : public SourceFile {
+public:
+    MemorySourceFile(MemoryFiles& owner, std::filesystem::path path)
+        : owner_(owner), path_(std::move(path)) {
+        ++owner_.openSources;
+    }
+    ~MemorySourceFile() override {
+        --owner_.openSources;
+        owner_.log.push_back("close " + path_.string());
+    }
+    std::int64_t Length() override { return static_cast<std::int64_t>(owner_.files[path_].size()); }
+    std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override {
+        std::string& bytes = owner_.files[path_];
+        if (owner_.shrinksTo && static_cast<std::int64_t>(bytes.size()) > *owner_.shrinksTo)
+            bytes.resize(static_cast<std::size_t>(*owner_.shrinksTo));
+        if (owner_.readFailsAt && offset + count > *owner_.readFailsAt) {
+            if (offset >= *owner_.readFailsAt) return -1;
+            count = *owner_.readFailsAt - offset;
+        }
+        return CopyOut(bytes, offset, buffer, count);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    MemoryFiles& owner_;
+    std::filesystem::path path_;
+};
+
+class MemorySaveFile : public SaveFile {
+public:
+    MemorySaveFile(MemoryFiles& owner, std::filesystem::path path)
+        : owner_(owner), path_(std::move(path)) {
+        ++owner_.openSaves;
+    }
+    ~MemorySaveFile() override {
+        --owner_.openSaves;
+        if (!committed_) owner_.log.push_back("discard " + path_.string());
+    }
+    std::int64_t Write(const char* data, std::int64_t count) override {
+        std::int64_t stored = count;
+        if (owner_.diskSpace) {
+            stored = std::clamp<std::int64_t>(*owner_.diskSpace, 0, count);
+            *owner_.diskSpace -= stored;
+        }
+        content_.append(data, static_cast<std::size_t>(stored));
+        owner_.log.push_back("write " + std::to_string(count));
+        return stored;
+    }
+    bool Commit() override {
+        owner_.log.push_back("commit " + path_.string());
+        if (owner_.commitFails) return false;
+        owner_.files[path_] = content_;
+        committed_ = true;
+        return true;
+    }
+
+private:
+    MemoryFiles& owner_;
+    std::filesystem::path path_;
+    std::string content_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+bool MemoryFiles::FileExists(const std::filesystem::path& path) {
+    log.push_back("exists " + path.string());
+    return files.contains(path);
+}
+
+std::unique_ptr<SourceFile> MemoryFiles::OpenRead(const std::filesystem::path& path) {
+    log.push_back("open " + path.string());
+    if (openFails || !files.contains(path)) return nullptr;
+    return std::make_unique<MemorySourceFile>(*this, path);
+}
+
+std::unique_ptr<SaveFile> MemoryFiles::Create(const std::filesystem::path& path, const SourceFile& source) {
+    log.push_back("create " + path.string());
+    const auto* memorySource = dynamic_cast<const MemorySourceFile*>(&source);
+    const bool isSource = memorySource != nullptr && memorySource->Path() == path;
+    if (createFails || isSource || path.empty() || folders.contains(path)) return nullptr;
+    if (path.has_parent_path() && !folders.contains(path.parent_path())) return nullptr;
+    return std::make_unique<MemorySaveFile>(*this, path);
+}
+
+Answer ScriptedMessages::Show(const std::string& text, const std::string& caption, Buttons buttons) {
+    shown.push_back({text, caption, buttons});
+    if (answers.empty()) return Answer::Ok;
+    const Answer answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+}
+
+MemorySource::MemorySource(std::string bytes, std::int64_t chunk)
+    : bytes_(std::move(bytes)), chunk_(chunk) {}
+
+std::int64_t MemorySource::Length() { return static_cast<std::int64_t>(bytes_.size()); }
+
+std::int64_t MemorySource::ReadAt(std::int64_t offset, char* buffer, std::int64_t count) {
+    return CopyOut(bytes_, offset, buffer, std::min(count, chunk_));
+}
+
+}  // namespace kovrin::testing

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/ConversionRun.h"
+
+namespace kovrin::testing {
+
+// A recording in-memory file service for the run's tests. Files are byte strings by path;
+// a save file keeps what it is given apart until Commit puts it in place.
+class MemoryFiles : public FileService {
+public:
+    std::map<std::filesystem::path, std::string> files;
+    std::set<std::filesystem::path> folders;  // the save file's folder must be one of these
+
+    // Faults to inject.
+    bool openFails = false;                  // OpenRead fails (held by another program)
+    bool createFails = false;                // Create fails
+    bool commitFails = false;                // closing or renaming the save file fails
+    std::optional<std::int64_t> readFailsAt;  // reads stop before this byte; a read from it fails
+    std::optional<std::int64_t> shrinksTo;    // the source shrinks to this length at its first read
+    std::optional<std::int64_t> diskSpace;    // bytes the save files may still store in all
+
+    // Every call in order: "exists <path>", "open <path>", "create <path>", "write <count>",
+    // "commit <path>", "discard <path>" (a save file dropped uncommitted), "close <path>".
+    std::vector<std::string> log;
+    int openSources = 0;  // source files open now
+    int openSaves = 0;    // save files open now
+
+    bool FileExists(const std::filesystem::path& path) override;
+    std::unique_ptr<SourceFile> OpenRead(const std::filesystem::path& path) override;
+    std::unique_ptr<SaveFile> Create(const std::filesystem::path& path,
+                                     const SourceFile& source) override;
+};
+
+// Answers message boxes from a script (Ok once the script is used up) and records each box.
+class ScriptedMessages : public MessageService {
+public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        Buttons buttons;
+    };
+    std::vector<Answer> answers;
+    std::vector<Box> shown;
+
+    Answer Show(const std::string& text, const std::string& caption, Buttons buttons) override;
+};
+
+// A source held in memory that hands out at most `chunk` bytes per read, as a file may.
+class MemorySource : public SourceFile {
+public:
+    explicit MemorySource(std::string bytes,
+                          std::int64_t chunk = std::numeric_limits<std::int64_t>::max());
+    std::int64_t Length() override;
+    std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override;
+
+private:
+    std::string bytes_;
+    std::int64_t chunk_;
+};
+
+}  // namespace kovrin::testing
