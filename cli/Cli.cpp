@@ -1,0 +1,258 @@
+#include "cli/Cli.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "cli/ConsoleMessages.h"
+#include "engine/ConversionRun.h"
+#include "engine/SavePath.h"
+#include "platform/Cp932.h"
+
+namespace kovrin::cli {
+
+namespace {
+
+constexpr std::string_view kVersion = "kovrin-convert 1.0\n";
+
+constexpr std::string_view kHelp =
+    "使い方: kovrin-convert [OPTIONS] SOURCE...\n"
+    "テキストファイル SOURCE に HTML のタグを追加して保存します。\n"
+    "\n"
+    "  -o, --output PATH   保存ファイルのパス (SOURCE が一つのときだけ)。省略すると SOURCE の\n"
+    "                      最後の \".\" より前に \".html\" を付けたもの\n"
+    "  --no-frame          文書の枠 (html, head, body) を付けない\n"
+    "  --title TEXT        TEXT の title 要素を付ける (TEXT が空なら付けない)\n"
+    "  --charset NAME      iso-2022-jp (既定)、shift_jis、euc-jp、none (meta 要素を付けない)\n"
+    "  --css HREF          HREF のスタイルシートへの link 要素を付ける\n"
+    "  --no-p              段落を <p> で囲まない\n"
+    "  --no-br             改行に <br> を付けない\n"
+    "  -f, --force         既存の保存ファイルを確認せずに置き換える\n"
+    "  -h, --help          この説明を表示する\n"
+    "  --version           バージョンを表示する\n"
+    "  --                  以降の引数をすべて SOURCE とする\n"
+    "\n"
+    "保存ファイルが既にあるとき、-f がなければ端末で上書きしてよいか尋ねます。\n"
+    "標準入力が端末でなければそのファイルを残し、その SOURCE は変換しません。\n"
+    "\n"
+    "終了ステータス:\n"
+    "  0  すべての SOURCE を変換した\n"
+    "  1  変換できなかった SOURCE がある (ほかの SOURCE は変換を試みる)\n"
+    "  2  使い方の誤り (何も変換しない)\n";
+
+constexpr std::string_view kHelpHint = "詳しくは「kovrin-convert --help」を見てください。\n";
+
+// The encodings the meta element can name, in the order of the engine's index.
+constexpr std::array<std::string_view, 3> kCharsets = {"iso-2022-jp", "shift_jis", "euc-jp"};
+constexpr std::string_view kNoCharset = "none";
+
+enum class Option { Output, NoFrame, Title, Charset, Css, NoP, NoBr, Force, Help, Version };
+
+struct OptionSpec {
+    Option option;
+    char shortName;  // '\0': long form only
+    std::string_view longName;
+    bool takesValue;
+};
+
+constexpr std::array<OptionSpec, 10> kOptions = {{
+    {Option::Output, 'o', "output", true},
+    {Option::NoFrame, '\0', "no-frame", false},
+    {Option::Title, '\0', "title", true},
+    {Option::Charset, '\0', "charset", true},
+    {Option::Css, '\0', "css", true},
+    {Option::NoP, '\0', "no-p", false},
+    {Option::NoBr, '\0', "no-br", false},
+    {Option::Force, 'f', "force", false},
+    {Option::Help, 'h', "help", false},
+    {Option::Version, '\0', "version", false},
+}};
+
+enum class Action { Convert, Help, Version };
+
+// What the command line asks for. The options start as the window opens.
+struct Invocation {
+    Action action = Action::Convert;
+    ConversionOptions options;
+    std::optional<std::filesystem::path> output;
+    bool force = false;
+    std::vector<std::string> sources;
+};
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+class Parser {
+public:
+    explicit Parser(std::span<const std::string> args) : args_(args) {}
+
+    // Reads every argument; the usage error, if any, is returned and nothing is to be done.
+    std::optional<std::string> Parse(Invocation& invocation) {
+        invocation_ = &invocation;
+        bool optionsEnded = false;
+        for (next_ = 0; next_ < args_.size();) {
+            const std::string& arg = args_[next_++];
+            std::optional<std::string> error;
+            if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+                invocation.sources.push_back(arg);
+            } else if (arg == "--") {
+                optionsEnded = true;
+            } else if (arg[1] == '-') {
+                error = LongOption(std::string_view(arg).substr(2));
+            } else {
+                error = ShortOptions(std::string_view(arg).substr(1));
+            }
+            if (error) return error;
+            // --help and --version act at once, whatever follows them.
+            if (invocation.action != Action::Convert) return std::nullopt;
+        }
+        if (invocation.sources.empty()) return "SOURCE がありません。";
+        if (invocation.output && invocation.sources.size() > 1) {
+            return "-o, --output は SOURCE が一つのときだけ使えます。";
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<std::string> LongOption(std::string_view body) {
+        const auto equals = body.find('=');
+        const std::string_view name = body.substr(0, equals);
+        const auto spec = std::find_if(kOptions.begin(), kOptions.end(),
+                                       [&](const OptionSpec& s) { return s.longName == name; });
+        const std::string shown = "--" + std::string(name);
+        if (spec == kOptions.end()) return "不明なオプションです: " + shown;
+        if (!spec->takesValue) {
+            if (equals != std::string_view::npos) return "オプション " + shown + " は値を取りません。";
+            return Apply(spec->option, {});
+        }
+        if (equals != std::string_view::npos) return Apply(spec->option, body.substr(equals + 1));
+        if (next_ == args_.size()) return "オプション " + shown + " には値が必要です。";
+        return Apply(spec->option, args_[next_++]);
+    }
+
+    // A cluster of short options, as in "-fo out.html" or "-oout.html".
+    std::optional<std::string> ShortOptions(std::string_view cluster) {
+        for (std::size_t i = 0; i < cluster.size(); ++i) {
+            const char c = cluster[i];
+            const auto spec = std::find_if(kOptions.begin(), kOptions.end(),
+                                           [&](const OptionSpec& s) { return s.shortName == c; });
+            const std::string shown = std::string("-") + c;
+            if (c == '\0' || spec == kOptions.end()) return "不明なオプションです: " + shown;
+            if (spec->takesValue) {
+                if (i + 1 < cluster.size()) return Apply(spec->option, cluster.substr(i + 1));
+                if (next_ == args_.size()) return "オプション " + shown + " には値が必要です。";
+                return Apply(spec->option, args_[next_++]);
+            }
+            if (auto error = Apply(spec->option, {})) return error;
+            if (invocation_->action != Action::Convert) return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> Apply(Option option, std::string_view value) {
+        Invocation& inv = *invocation_;
+        switch (option) {
+        case Option::Output:
+            inv.output = std::filesystem::path(std::string(value));
+            break;
+        case Option::NoFrame:
+            inv.options.tagHeader = false;
+            break;
+        case Option::Title:
+            // An empty text gives no title element, as the window's empty box does.
+            inv.options.title = true;
+            inv.options.titleText = platform::Cp932FromUtf8(value);
+            break;
+        case Option::Charset:
+            return Charset(value);
+        case Option::Css:
+            inv.options.css = true;
+            inv.options.cssHref = platform::Cp932FromUtf8(value);
+            break;
+        case Option::NoP:
+            inv.options.tagP = false;
+            break;
+        case Option::NoBr:
+            inv.options.tagBr = false;
+            break;
+        case Option::Force:
+            inv.force = true;
+            break;
+        case Option::Help:
+            inv.action = Action::Help;
+            break;
+        case Option::Version:
+            inv.action = Action::Version;
+            break;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> Charset(std::string_view name) {
+        ConversionOptions& options = invocation_->options;
+        if (EqualsIgnoringAsciiCase(name, kNoCharset)) {
+            options.charCode = false;
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < kCharsets.size(); ++i) {
+            if (EqualsIgnoringAsciiCase(name, kCharsets[i])) {
+                options.charCode = true;
+                options.charCodeIndex = static_cast<std::int32_t>(i);
+                return std::nullopt;
+            }
+        }
+        return "不明な文字コードです: " + std::string(name) +
+               " (iso-2022-jp、shift_jis、euc-jp、none のどれか)";
+    }
+
+    std::span<const std::string> args_;
+    std::size_t next_ = 0;
+    Invocation* invocation_ = nullptr;
+};
+
+}  // namespace
+
+int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal, std::ostream& out,
+         std::ostream& err, FileService& files) {
+    Invocation invocation;
+    if (const auto error = Parser(args).Parse(invocation)) {
+        err << kProgramName << ": " << *error << '\n' << kHelpHint << std::flush;
+        return kUsageError;
+    }
+    if (invocation.action == Action::Help) {
+        out << kHelp << std::flush;
+        return kAllConverted;
+    }
+    if (invocation.action == Action::Version) {
+        out << kVersion << std::flush;
+        return kAllConverted;
+    }
+
+    const Overwrite overwrite = invocation.force ? Overwrite::Replace
+                                : inIsTerminal   ? Overwrite::Ask
+                                                 : Overwrite::Keep;
+    ConsoleMessages console(err, in, overwrite);
+    bool allConverted = true;
+    for (const std::string& arg : invocation.sources) {
+        const std::filesystem::path source(arg);
+        const std::filesystem::path save = invocation.output ? *invocation.output : ProposeSavePath(source);
+        console.SetPaths(source, save);
+        const RunEnd end = RunConversion(source, save, invocation.options, console, files);
+        if (end == RunEnd::NoSource) {
+            // The window stays silent on an empty source box; here an empty SOURCE is an argument
+            // that names no file, and a script is told so.
+            console.Show(source.native() + messages::kSourceMissing, messages::kSourceMissingCaption,
+                         Buttons::Ok);
+        }
+        allConverted = allConverted && end == RunEnd::Succeeded;
+    }
+    return allConverted ? kAllConverted : kSomeNotConverted;
+}
+
+}  // namespace kovrin::cli
