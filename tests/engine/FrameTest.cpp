@@ -8,6 +8,8 @@
 namespace kovrin {
 namespace {
 
+using kovrin::testing::PrintTo;
+
 constexpr const char* kOpen = "<html>\r\n<head>\r\n";
 constexpr const char* kBody = "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
 constexpr const char* kTail = "</body>\r\n</html>";

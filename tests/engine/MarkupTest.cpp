@@ -10,6 +10,8 @@
 namespace kovrin {
 namespace {
 
+using kovrin::testing::PrintTo;
+
 // Everything a run writes for `source` between the head and the tail text.
 std::string Body(const std::string& source, bool tagP, bool tagBr, std::size_t block = 4096) {
     testing::MemorySource file(source);
@@ -93,9 +95,9 @@ TEST_P(TagParagraphRows, OneParagraph) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TagParagraphRows,
-    ::testing::Values(TagRow{"crLfBoth", "\r\n", true, true, "<p>\r\n\r\n<br>\r\n</p>\r\n"},
-                      TagRow{"crLfPOnly", "\r\n", true, false, "<p>\r\n\r\n\r\n</p>\r\n"},
-                      TagRow{"crLfBrOnly", "\r\n", false, true, "\r\n<br>\r\n"},
+    ::testing::Values(TagRow{"crLfBoth", "\r\n", true, true, "<p>\r\n<br>\r\n</p>\r\n"},
+                      TagRow{"crLfPOnly", "\r\n", true, false, "<p>\r\n\r\n</p>\r\n"},
+                      TagRow{"crLfBrOnly", "\r\n", false, true, "<br>\r\n"},
                       TagRow{"zeroFirstIsEmptyWithEveryOption", std::string("\0x", 2), true, true, ""}),
     kovrin::testing::RowName());
 

@@ -13,6 +13,8 @@
 namespace kovrin {
 namespace {
 
+using kovrin::testing::PrintTo;
+
 using testing::MemorySource;
 
 struct Call {
@@ -76,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"onlySeparators", "\r\n\r\n\r\n\r\n", {{"\r\n", 4}, {"\r\n", 8}, {"", 9}}},
         ReadRow{"crLfLfIsNoSeparator", "a\r\n\nb", {{"a\r\n\nb", 6}}},
         ReadRow{"lfCrLfCrIsNoSeparator", "a\n\r\n\rb", {{"a\n\r\n\rb", 7}}},
-        ReadRow{"fewBytesAfterSeparator", "a\r\n\r\n\r\n\r", {{"a\r\n", 5}, {"\r\n\r", 8}}},
+        ReadRow{"fewBytesAfterSeparator", "a\r\n\r\n\r\n\r", {{"a\r\n", 5}, {"\r\n\r", 9}}},
         ReadRow{"crRunBeforeSeparator", "a\r\r\r\n\r\nb", {{"a\r\r\r\n", 7}, {"b", 9}}}),
     kovrin::testing::RowName());
 

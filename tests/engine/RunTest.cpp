@@ -10,6 +10,8 @@
 namespace kovrin {
 namespace {
 
+using kovrin::testing::PrintTo;
+
 using testing::MemoryFiles;
 using testing::ScriptedMessages;
 

@@ -8,6 +8,8 @@
 namespace kovrin {
 namespace {
 
+using kovrin::testing::PrintTo;
+
 struct SavePathRow {
     const char* name;
     std::string source;

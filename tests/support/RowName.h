@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,5 +14,12 @@ struct RowName {
         return row.param.name;
     }
 };
+
+// Prints a row as its name, so test listings do not show the row's raw bytes.
+template <class Row>
+    requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 }  // namespace kovrin::testing
