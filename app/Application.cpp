@@ -1,0 +1,59 @@
+#include "app/Application.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace kovrin::app {
+
+namespace {
+
+constexpr const char* kUnknownError = "予期しないエラーが発生しました。";
+
+QString FamilyOfWindows() { return QStringLiteral("ＭＳ Ｐゴシック"); }
+
+}  // namespace
+
+KovrinApplication::KovrinApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The name, not the display name: X11 appends a display name to every window caption.
+    setApplicationName(QStringLiteral("KOVRIN"));
+
+    // The windows ask for their Windows face by its own (full-width) name. Where it is missing,
+    // a proportional Japanese Gothic of the same pixel height stands in; without one, Qt takes a
+    // Latin face with fixed-width kana and the labels no longer fit. This must be in place before
+    // any font is matched.
+    QFont::insertSubstitutions(FamilyOfWindows(),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+                                QStringLiteral("Noto Sans CJK JP")});
+    QFont font(FamilyOfWindows());
+    font.setPixelSize(12);
+    setFont(font);
+
+    // The built-in Windows style draws group boxes with their title in the frame line, which
+    // the fixed places of the controls assume.
+    setStyle(QStringLiteral("Windows"));
+    setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+}
+
+bool KovrinApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowErrorBox(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowErrorBox(QString::fromUtf8(kUnknownError));
+    }
+    return false;
+}
+
+void ShowErrorBox(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+}  // namespace kovrin::app

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace kovrin::app {
+
+// The program's start: the application object, its title, the main window `frmKovrin` and the
+// event loop. An exception that escapes any of these is shown in the error box. Returns 0 when
+// the main window has been closed or start-up has failed; the quit button ends the process
+// from inside the loop instead. `beforeLoop` runs once the window exists, before it shows.
+int Start(int& argc, char** argv, const std::function<void()>& beforeLoop = {});
+
+}  // namespace kovrin::app

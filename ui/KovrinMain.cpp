@@ -1,0 +1,186 @@
+#include "ui/KovrinMain.h"
+
+// The form's generated setup names its parameter after the form, as the global window is named.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_KovrinMain.h"
+#pragma GCC diagnostic pop
+
+#include <QFileDialog>
+#include <QFont>
+#include <QIcon>
+
+#include <cstdlib>
+#include <optional>
+
+#include "engine/ConversionRun.h"
+#include "engine/SavePath.h"
+#include "platform/Files.h"
+#include "ui/DialogService.h"
+#include "ui/TextBytes.h"
+
+TfrmKovrin* frmKovrin = nullptr;
+
+namespace {
+
+constexpr const char* kBadFileName = "指定したファイル名が正しくありませんでした。";
+constexpr const char* kBadFileNameCaption = "KOVRIN - エラー";
+
+}  // namespace
+
+TfrmKovrin::TfrmKovrin(QWidget* owner) : TfrmKovrin(owner, nullptr) {}
+
+TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::ui::DialogService> dialogService)
+    : QWidget(owner, Qt::Window),
+      ui(std::make_unique<Ui::TfrmKovrin>()),
+      OpenDialogKovrin(new QFileDialog(this)),
+      dialogs(std::move(dialogService)) {
+    ui->setupUi(this);
+    if (!dialogs) dialogs = std::make_unique<kovrin::ui::QtDialogService>(this);
+
+    // A pixel height, not points: the places and sizes of the controls are pixels too.
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    setFont(font);
+    setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    move(193, 107);
+
+    OpenDialogKovrin->setObjectName(QStringLiteral("OpenDialogKovrin"));
+    OpenDialogKovrin->setAcceptMode(QFileDialog::AcceptOpen);
+    // Any name is accepted, also one of a file that does not exist yet.
+    OpenDialogKovrin->setFileMode(QFileDialog::AnyFile);
+    OpenDialogKovrin->setNameFilters(
+        {QStringLiteral("テキスト(*.txt)"), QStringLiteral("すべてのファイル(*.*)")});
+
+    const QList<QAbstractButton*> items = ui->rgrpCharCodeItems->buttons();
+    for (int index = 0; index < items.size(); ++index) ui->rgrpCharCodeItems->setId(items[index], index);
+
+    connect(ui->btnGo, &QPushButton::clicked, this, &TfrmKovrin::btnGoClick);
+    connect(ui->btnFile, &QPushButton::clicked, this, &TfrmKovrin::btnFileClick);
+    connect(ui->btnQuit, &QPushButton::clicked, this, &TfrmKovrin::btnQuitClick);
+    // toggled, not clicked: the rules must also follow a tick set by the program.
+    connect(ui->chkTagHeader, &QCheckBox::toggled, this, &TfrmKovrin::chkTagHeaderClick);
+    connect(ui->chkTitle, &QCheckBox::toggled, this, &TfrmKovrin::chkTitleClick);
+    connect(ui->chkCharCode, &QCheckBox::toggled, this, &TfrmKovrin::chkCharCodeClick);
+    connect(ui->chkCss, &QCheckBox::toggled, this, &TfrmKovrin::chkCssClick);
+    connect(ui->rgrpCharCodeItems, &QButtonGroup::buttonToggled, this,
+            &TfrmKovrin::KeepTabStopOnSelectedCharCode);
+
+    ui->txtFile->clear();
+    ui->txtSave->clear();
+    ui->chkTagHeader->setChecked(true);
+    const bool header = ui->chkTagHeader->isChecked();
+    ui->chkTitle->setEnabled(header);
+    ui->chkTitle->setChecked(header);
+    ui->txtTitle->setEnabled(ui->chkTitle->isChecked());
+    ui->txtTitle->clear();
+    ui->chkCharCode->setEnabled(header);
+    ui->chkCharCode->setChecked(header);
+    ui->rgrpCharCode->setEnabled(header);
+    ui->rbIso2022jp->setChecked(true);
+    ui->chkCss->setEnabled(header);
+    ui->chkCss->setChecked(header);
+    ui->txtCss->setEnabled(ui->chkCss->isChecked());
+    ui->txtCss->clear();
+    ui->chkTagP->setChecked(true);
+    ui->chkTagBr->setChecked(true);
+    InitTabOrder();
+
+    ui->txtFile->setFocus();
+}
+
+TfrmKovrin::~TfrmKovrin() = default;
+
+void TfrmKovrin::btnGoClick() {
+    kovrin::ConversionOptions options;
+    options.tagP = ui->chkTagP->isChecked();
+    options.tagBr = ui->chkTagBr->isChecked();
+    options.tagHeader = ui->chkTagHeader->isChecked();
+    options.title = ui->chkTitle->isChecked();
+    options.titleText = kovrin::ui::Cp932FromText(ui->txtTitle->text());
+    options.charCode = ui->chkCharCode->isChecked();
+    options.charCodeIndex = ui->rgrpCharCodeItems->checkedId();
+    options.css = ui->chkCss->isChecked();
+    options.cssHref = kovrin::ui::Cp932FromText(ui->txtCss->text());
+
+    const std::unique_ptr<kovrin::FileService> files = kovrin::platform::MakeFileService();
+    const kovrin::RunEnd end = kovrin::RunConversion(
+        kovrin::ui::PathFromText(ui->txtFile->text()), kovrin::ui::PathFromText(ui->txtSave->text()),
+        options, *dialogs, *files);
+    if (end == kovrin::RunEnd::Succeeded) ui->btnQuit->setFocus();
+}
+
+void TfrmKovrin::btnFileClick() {
+    QFileDialog& dialog = *OpenDialogKovrin;
+    // A cancelled opening must leave the folder and file type of the last choice for the next.
+    const QUrl folder = dialog.directoryUrl();
+    const QString fileType = dialog.selectedNameFilter();
+    const std::optional<QString> chosen = dialogs->ChooseFile(dialog);
+    if (!chosen) {
+        dialog.setDirectoryUrl(folder);
+        dialog.selectNameFilter(fileType);
+        return;
+    }
+    dialog.selectFile(*chosen);
+
+    try {
+        ui->txtFile->setText(*chosen);
+        const std::filesystem::path save = kovrin::ProposeSavePath(kovrin::ui::PathFromText(*chosen));
+        ui->txtSave->setText(kovrin::ui::TextFromPath(save));
+    } catch (...) {
+        dialogs->Show(kBadFileName, kBadFileNameCaption, kovrin::Buttons::Ok);
+    }
+}
+
+void TfrmKovrin::chkTagHeaderClick() {
+    const bool header = ui->chkTagHeader->isChecked();
+    ui->chkTitle->setEnabled(header);
+    ui->txtTitle->setEnabled(header && ui->chkTitle->isChecked());
+    ui->chkCharCode->setEnabled(header);
+    ui->rgrpCharCode->setEnabled(header && ui->chkCharCode->isChecked());
+    ui->chkCss->setEnabled(header);
+    ui->txtCss->setEnabled(header && ui->chkCss->isChecked());
+}
+
+void TfrmKovrin::chkTitleClick() {
+    ui->txtTitle->setEnabled(ui->chkTagHeader->isChecked() && ui->chkTitle->isChecked());
+}
+
+void TfrmKovrin::chkCharCodeClick() {
+    ui->rgrpCharCode->setEnabled(ui->chkTagHeader->isChecked() && ui->chkCharCode->isChecked());
+}
+
+void TfrmKovrin::chkCssClick() {
+    ui->txtCss->setEnabled(ui->chkTagHeader->isChecked() && ui->chkCss->isChecked());
+}
+
+void TfrmKovrin::btnQuitClick() {
+    // At once, without closing the window: exit handlers run and buffered output is flushed.
+    std::exit(0);
+}
+
+void TfrmKovrin::InitTabOrder() {
+    QWidget* const order[] = {
+        ui->txtFile,     ui->btnFile,    ui->txtSave,  ui->chkTagHeader, ui->chkTitle,
+        ui->txtTitle,    ui->chkCharCode, ui->rbIso2022jp, ui->rbShiftJis, ui->rbEucJp,
+        ui->chkCss,      ui->txtCss,     ui->chkTagP,  ui->chkTagBr,     ui->btnGo,
+        ui->btnAbout,    ui->btnQuit,
+    };
+    for (QWidget* control : order) {
+        if (qobject_cast<QRadioButton*>(control) == nullptr) control->setFocusPolicy(Qt::StrongFocus);
+    }
+    for (std::size_t place = 1; place < std::size(order); ++place) {
+        QWidget::setTabOrder(order[place - 1], order[place]);
+    }
+    KeepTabStopOnSelectedCharCode();
+}
+
+void TfrmKovrin::KeepTabStopOnSelectedCharCode() {
+    // The encoding group is one tab stop, at its selected item. Qt moves the stop only when a
+    // radio button gets the focus, not when the selection is set by the program.
+    const QAbstractButton* selected = ui->rgrpCharCodeItems->checkedButton();
+    for (QAbstractButton* item : ui->rgrpCharCodeItems->buttons()) {
+        const bool stop = selected == nullptr || item == selected;
+        item->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
