@@ -1,0 +1,45 @@
+#include "ui/About.h"
+
+#include "ui_About.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+QFont GothicAt(int pixels) {
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* owner)
+    // A fixed dialog frame with a close box and nothing else in its title bar.
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TAboutBox>()) {
+    ui->setupUi(this);
+
+    // Pixel heights, not points, so the box looks the same whatever the screen reports as its
+    // resolution; uic knows only point sizes.
+    setFont(GothicAt(12));
+    ui->ProductName->setFont(GothicAt(24));
+    ui->Version->setFont(GothicAt(21));
+
+    // The labels take the size of their text; the wrapped description keeps its width and
+    // grows downwards.
+    for (QLabel* label : {ui->ProductName, ui->Version, ui->Copyright}) label->adjustSize();
+    ui->Comments->resize(ui->Comments->width(), ui->Comments->heightForWidth(ui->Comments->width()));
+
+    setFixedSize(298, 150);
+
+    // Centred on the screen, not over the owner: an explicit place keeps QDialog from
+    // moving the box over its parent when it shows.
+    const QScreen* shownOn = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), shownOn->availableGeometry()));
+}
+
+TAboutBox::~TAboutBox() = default;
