@@ -1,0 +1,72 @@
+// Paragraph reading and markup against the literal reference, call by call.
+//
+// Input: byte 0 holds the options (bit 0 p, bit 1 br), byte 1 picks the reader's block size,
+// byte 2 the most bytes one read of the file hands out; the rest is the source. Block and read
+// sizes cut the source at every position, so a separator or a double-byte character split
+// across two reads is exercised as often as one that is not.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "engine/FileProc.h"
+#include "engine/SourceReader.h"
+#include "tests/support/LiteralReference.h"
+#include "tests/support/MemoryFiles.h"
+
+namespace {
+
+constexpr std::array<std::size_t, 16> kBlockSizes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 16, 31, 64, 255, 4096,
+                                                     kovrin::SourceReader::kDefaultBlockSize};
+constexpr std::array<std::int64_t, 8> kReadSizes = {1, 2, 3, 5, 7, 64, 1000,
+                                                    std::numeric_limits<std::int64_t>::max()};
+
+[[noreturn]] void Fail(const char* what, std::int64_t call, std::int64_t offset) {
+    std::fprintf(stderr, "paragraph_fuzzer: %s at call %lld (offset %lld)\n", what,
+                 static_cast<long long>(call), static_cast<long long>(offset));
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const bool tagP = (data[0] & 1) != 0;
+    const bool tagBr = (data[0] & 2) != 0;
+    const std::size_t blockSize = kBlockSizes[data[1] % kBlockSizes.size()];
+    const std::int64_t readSize = kReadSizes[data[2] % kReadSizes.size()];
+    const std::string source(reinterpret_cast<const char*>(data) + 3, size - 3);
+    const auto length = static_cast<std::int64_t>(source.size());
+
+    kovrin::FileProc engine;
+    engine.bTagP = tagP ? 1 : 0;
+    engine.bTagBr = tagBr ? 1 : 0;
+    kovrin::testing::MemorySource file(source, readSize);
+    kovrin::SourceReader reader(file, length, blockSize);
+
+    std::int64_t offset = 0;
+    std::int64_t expectedOffset = 0;
+    std::int64_t call = 0;
+    std::string body;
+    do {
+        const std::int64_t before = offset;
+        const std::string got = engine.TagParagraph(reader, offset, length);
+        const std::string want =
+            kovrin::reference::TagParagraph(source, expectedOffset, length, tagP, tagBr);
+        if (got != want) Fail("paragraph differs from the reference", call, before);
+        if (offset != expectedOffset) Fail("offset differs from the reference", call, before);
+        if (offset <= before) Fail("offset did not grow", call, before);
+        body += got;
+        ++call;
+    } while (offset <= length);
+    if (offset != length + 1) Fail("the last call did not leave the end mark", call, offset);
+    if (body != kovrin::reference::Body(source, tagP, tagBr)) Fail("body differs", call, offset);
+
+    // Past the end mark a call returns nothing and leaves the offset alone.
+    if (!engine.TagParagraph(reader, offset, length).empty() || offset != length + 1)
+        Fail("a call past the end mark read something", call, offset);
+    return 0;
+}
