@@ -41,7 +41,7 @@ std::string_view EncodingName(std::int32_t index) {
 // Appends `bytes` to a paragraph unless a 0x00 byte has already ended it; the bytes after a
 // 0x00 byte are skipped, never held.
 void AppendUpToZero(std::string& paragraph, bool& cut, std::string_view bytes) {
-    if (cut) return;
+    if (cut || bytes.empty()) return;  // an empty view may have no storage to search
     const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
     if (zero != nullptr) {
         bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()));
