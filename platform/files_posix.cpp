@@ -1,0 +1,301 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace kovrin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Linux moves at most this much in one read or write call; larger counts are split.
+constexpr std::int64_t kMaxTransfer = 0x7ffff000;
+
+// Longest chain of symbolic links followed at the save path, as the kernel allows.
+constexpr int kMaxLinkHops = 40;
+
+// Owns a file descriptor and closes it when dropped.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Reset(); }
+
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+    // Closes now and reports the result: a write error held back by the system shows up here.
+    bool Close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+    void Reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+Fd OpenFile(const fs::path& path, int flags, mode_t mode = 0) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    } while (fd < 0 && errno == EINTR);
+    return Fd(fd);
+}
+
+// Sharing denied: another holder of the same lock, in this process or another, makes this fail
+// at once instead of waiting.
+bool LockExclusive(const Fd& fd) {
+    int result = -1;
+    do {
+        result = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+class PosixSourceFile final : public SourceFile {
+public:
+    explicit PosixSourceFile(Fd fd) : fd_(std::move(fd)) {}
+
+    std::int64_t Length() override {
+        struct stat st {};
+        if (::fstat(fd_.Get(), &st) != 0) return -1;
+        return static_cast<std::int64_t>(st.st_size);
+    }
+
+    std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override {
+        if (offset < 0 || count < 0 || count > std::numeric_limits<std::int64_t>::max() - offset)
+            return -1;
+        // pread may deliver less than asked before the end; only 0 means the end of the file.
+        std::int64_t total = 0;
+        while (total < count) {
+            const auto want = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
+            const ssize_t got =
+                ::pread(fd_.Get(), buffer + total, want, static_cast<off_t>(offset + total));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return -1;
+            }
+            if (got == 0) break;
+            total += got;
+        }
+        return total;
+    }
+
+    int Descriptor() const { return fd_.Get(); }
+
+private:
+    Fd fd_;
+};
+
+// The save file: either a new file beside the save path that Commit renames over it, or (where no
+// new file could be made there) the save file itself, emptied and written in place.
+class PosixSaveFile final : public SaveFile {
+public:
+    // Writes into the new file `temp` at `tempPath`; `held` keeps the lock on an existing save
+    // file until the end.
+    PosixSaveFile(Fd temp, fs::path tempPath, const struct stat& tempStat, Fd held, fs::path target)
+        : out_(std::move(temp)),
+          tempPath_(std::move(tempPath)),
+          tempStat_(tempStat),
+          held_(std::move(held)),
+          target_(std::move(target)) {}
+
+    // Writes straight into the (already emptied) save file.
+    explicit PosixSaveFile(Fd inPlace) : out_(std::move(inPlace)) {}
+
+    PosixSaveFile(const PosixSaveFile&) = delete;
+    PosixSaveFile& operator=(const PosixSaveFile&) = delete;
+
+    ~PosixSaveFile() override {
+        if (tempPath_.empty()) return;
+        // Remove the new file only if the name still leads to it.
+        struct stat st {};
+        if (::lstat(tempPath_.c_str(), &st) == 0 && SameFile(st, tempStat_))
+            ::unlink(tempPath_.c_str());
+    }
+
+    std::int64_t Write(const char* data, std::int64_t count) override {
+        if (!out_ || count < 0) return -1;
+        std::int64_t total = 0;
+        while (total < count) {
+            const auto chunk = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
+            const ssize_t put = ::write(out_.Get(), data + total, chunk);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;  // a full disk and every other failure: report what is stored
+            total += put;
+        }
+        return total == 0 && count > 0 ? -1 : total;
+    }
+
+    bool Commit() override {
+        if (!out_) return false;
+        // fsync before the rename: without it a crash soon after could leave an empty or partial
+        // file where the user's old one was, the one thing replacing by rename is there to avoid.
+        // One flush per run costs nothing a user would notice.
+        bool ok = ::fsync(out_.Get()) == 0;
+        ok = out_.Close() && ok;
+        if (ok && !tempPath_.empty()) {
+            ok = ::rename(tempPath_.c_str(), target_.c_str()) == 0;
+            if (ok) tempPath_.clear();
+        }
+        held_.Reset();
+        return ok;
+    }
+
+private:
+    Fd out_;
+    fs::path tempPath_;  // empty when writing in place, or once renamed into place
+    struct stat tempStat_ {};
+    Fd held_;
+    fs::path target_;
+};
+
+// Follows symbolic links at the end of `path` (not in its folders, which every system call follows
+// anyway) to the name that finally holds the file, whether or not it exists. False for a loop.
+bool ResolveLinks(const fs::path& path, fs::path& target) {
+    fs::path current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = std::move(current);
+            return true;
+        }
+        std::error_code error;
+        const fs::path link = fs::read_symlink(current, error);
+        if (error) return false;
+        current = link.is_absolute() ? link : current.parent_path() / link;
+    }
+    return false;
+}
+
+// Opens the save file at `target` without truncating it, and keeps it only when it is a regular
+// file other than the source and no one else holds it. Only after these checks may it be emptied.
+Fd OpenSaveTarget(const fs::path& target, int flags, const struct stat& source) {
+    Fd fd = OpenFile(target, flags | O_RDWR | O_NONBLOCK | O_NOFOLLOW, 0666);
+    if (!fd) return {};
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || SameFile(st, source)) return {};
+    if (!LockExclusive(fd)) return {};
+    return fd;
+}
+
+// Makes a new, locked file with a name of its own in `folder`; an invalid Fd when none can be made.
+Fd MakeTempFile(const fs::path& folder, fs::path& tempPath, struct stat& tempStat) {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".kovrin-";
+        for (int i = 0; i < 8; ++i) name.push_back(kAlphabet[pick(random)]);
+        name += ".tmp";
+        const fs::path candidate = folder / name;
+        Fd fd = OpenFile(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        if (!fd) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        if (::fstat(fd.Get(), &tempStat) != 0 || !LockExclusive(fd)) {
+            ::unlink(candidate.c_str());
+            return {};
+        }
+        tempPath = candidate;
+        return fd;
+    }
+    return {};
+}
+
+class PosixFileService final : public FileService {
+public:
+    bool FileExists(const fs::path& path) override {
+        struct stat st {};
+        return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    }
+
+    std::unique_ptr<SourceFile> OpenRead(const fs::path& path) override {
+        // Checked before opening too: opening a FIFO or a device can wait or have side effects.
+        struct stat st {};
+        if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+        Fd fd = OpenFile(path, O_RDONLY | O_NONBLOCK);
+        if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !LockExclusive(fd))
+            return nullptr;
+        return std::make_unique<PosixSourceFile>(std::move(fd));
+    }
+
+    std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
+        const auto* ours = dynamic_cast<const PosixSourceFile*>(&source);
+        struct stat sourceStat {};
+        if (path.empty() || ours == nullptr || ::fstat(ours->Descriptor(), &sourceStat) != 0)
+            return nullptr;
+
+        fs::path target;
+        if (!ResolveLinks(path, target)) return nullptr;
+
+        // An existing save file is checked and locked before anything is made or changed, and
+        // stays locked until the save file is dropped.
+        Fd held;
+        struct stat old {};
+        if (::lstat(target.c_str(), &old) == 0) {
+            if (!S_ISREG(old.st_mode)) return nullptr;
+            held = OpenSaveTarget(target, 0, sourceStat);
+            if (!held || ::fstat(held.Get(), &old) != 0) return nullptr;
+        } else if (errno != ENOENT) {
+            return nullptr;
+        }
+
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        fs::path tempPath;
+        struct stat tempStat {};
+        if (Fd temp = MakeTempFile(folder, tempPath, tempStat)) {
+            if (held && ::fchmod(temp.Get(), old.st_mode & 07777) != 0) {
+                ::unlink(tempPath.c_str());
+                return nullptr;
+            }
+            return std::make_unique<PosixSaveFile>(std::move(temp), std::move(tempPath), tempStat,
+                                                   std::move(held), std::move(target));
+        }
+
+        // No new file can be made in the folder: write the save file in place.
+        if (!held) held = OpenSaveTarget(target, O_CREAT, sourceStat);
+        if (!held || ::ftruncate(held.Get(), 0) != 0) return nullptr;
+        return std::make_unique<PosixSaveFile>(std::move(held));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<FileService> MakeFileService() {
+    return std::make_unique<PosixFileService>();
+}
+
+}  // namespace kovrin::platform
