@@ -1,0 +1,117 @@
+// The fault table over the in-memory file service: one failure per row, each run once with no
+// file at the save path and once with an old save file that must survive. After every run the
+// source is byte-identical, the save path holds the old content (or nothing) unless the run
+// succeeded, no file is left open and an uncommitted save file was thrown away.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "engine/ConversionRun.h"
+#include "tests/support/MemoryFiles.h"
+
+namespace kovrin {
+namespace {
+
+const std::string kSource = "One\r\nTwo\r\n\r\nThree";
+const std::string kHead =
+    "<html>\r\n<head>\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
+    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
+const std::string kBody = "<p>\r\nOne<br>\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n";
+const std::string kTail = "</body>\r\n</html>";
+const std::string kDocument = kHead + kBody + kTail;
+const std::string kOldSave = "old page\r\n";
+
+const auto kHeadSize = static_cast<std::int64_t>(kHead.size());
+const auto kDocumentSize = static_cast<std::int64_t>(kDocument.size());
+const auto kSourceSize = static_cast<std::int64_t>(kSource.size());
+
+struct FaultRow {
+    std::string name;
+    std::function<void(testing::MemoryFiles&)> inject;
+    bool succeeds = false;
+    std::filesystem::path save = "text.html";
+};
+
+void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
+
+class FaultTable : public ::testing::TestWithParam<std::tuple<FaultRow, bool>> {};
+
+TEST_P(FaultTable, EndsWithItsMessageAndLosesNothing) {
+    const auto& [row, saveExists] = GetParam();
+    const std::filesystem::path source = "text.txt";
+    const std::filesystem::path& save = row.save;
+    const bool saveIsSource = save == source;
+    testing::MemoryFiles files;
+    files.files[source] = kSource;
+    if (saveExists && !saveIsSource) files.files[save] = kOldSave;
+    row.inject(files);
+    const auto before = files.files;
+    testing::ScriptedMessages messages;
+
+    const RunEnd end = RunConversion(source, save, ConversionOptions{}, messages, files);
+
+    const bool asked = (saveExists && !saveIsSource) || saveIsSource;
+    ASSERT_EQ(messages.shown.size(), asked ? 2u : 1u);
+    if (asked) {
+        EXPECT_EQ(messages.shown.front().caption, messages::kOverwriteCaption);
+    }
+    const auto& last = messages.shown.back();
+    EXPECT_EQ(files.openSources, 0);
+    EXPECT_EQ(files.openSaves, 0);
+    if (row.succeeds) {
+        EXPECT_EQ(end, RunEnd::Succeeded);
+        EXPECT_EQ(last.text, messages::kSucceeded);
+        EXPECT_EQ(files.files[save], kDocument);
+    } else {
+        EXPECT_EQ(end, RunEnd::Failed);
+        EXPECT_EQ(last.text, messages::kFileError);
+        EXPECT_EQ(last.caption, messages::kFileErrorCaption);
+        EXPECT_EQ(last.buttons, Buttons::Ok);
+        // Every file as it was, and nothing new: what was written never reached the save path.
+        auto after = files.files;
+        if (files.shrinksTo) after[source] = kSource;
+        EXPECT_EQ(after, before);
+    }
+    // The source only shrinks when a row makes someone else shrink it.
+    if (!files.shrinksTo) {
+        EXPECT_EQ(files.files[source], kSource);
+    }
+}
+
+std::string RowName(const ::testing::TestParamInfo<std::tuple<FaultRow, bool>>& info) {
+    return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_OldSaveFile" : "_NoSaveFile");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FaultTable,
+    ::testing::Combine(
+        ::testing::Values(
+            FaultRow{"DiskFullAtFirstByte", [](auto& f) { f.diskSpace = 0; }},
+            FaultRow{"DiskFullInTheHead", [](auto& f) { f.diskSpace = 10; }},
+            FaultRow{"DiskFullRightAfterTheHead", [](auto& f) { f.diskSpace = kHeadSize; }},
+            FaultRow{"DiskFullInAParagraph", [](auto& f) { f.diskSpace = kHeadSize + 7; }},
+            FaultRow{"DiskFullInTheTail", [](auto& f) { f.diskSpace = kDocumentSize - 1; }},
+            FaultRow{"DiskExactlyLargeEnough", [](auto& f) { f.diskSpace = kDocumentSize; }, true},
+            FaultRow{"ReadFailsAtFirstByte", [](auto& f) { f.readFailsAt = 0; }},
+            FaultRow{"ReadFailsInsideTheSecondParagraph", [](auto& f) { f.readFailsAt = 14; }},
+            FaultRow{"ReadFailsAtLastByte", [](auto& f) { f.readFailsAt = kSourceSize - 1; }},
+            FaultRow{"ReadWouldFailPastTheEnd", [](auto& f) { f.readFailsAt = kSourceSize; }, true},
+            FaultRow{"SourceShrinksToNothing", [](auto& f) { f.shrinksTo = 0; }},
+            FaultRow{"SourceShrinksMidParagraph", [](auto& f) { f.shrinksTo = 8; }},
+            FaultRow{"SourceLosesItsLastByte", [](auto& f) { f.shrinksTo = kSourceSize - 1; }},
+            FaultRow{"CommitFails", [](auto& f) { f.commitFails = true; }},
+            FaultRow{"SourceHeldByAnotherProgram", [](auto& f) { f.openFails = true; }},
+            FaultRow{"SaveFileHeldByAnotherProgram", [](auto& f) { f.createFails = true; }},
+            FaultRow{"SaveFolderMissing", [](auto&) {}, false, "missing/text.html"},
+            FaultRow{"SaveNamesTheSource", [](auto&) {}, false, "text.txt"}),
+        ::testing::Bool()),
+    RowName);
+
+}  // namespace
+}  // namespace kovrin
