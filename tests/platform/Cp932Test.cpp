@@ -4,12 +4,10 @@
 #include <string>
 
 #include "platform/Cp932.h"
+#include "tests/support/RowName.h"
 
 namespace kovrin::platform {
 namespace {
-
-// Names each row of a table after its `name` field.
-constexpr auto RowName = [](const auto& row) { return std::string(row.param.name); };
 
 struct Case {
     const char* name;
@@ -53,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EncodedSurrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
         Case{"PastLastCodePoint", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
         Case{"CodePage932BytesAlreadyPassAsFarAsTheyAreNotUtf8", "\x82\xA0", "\x82\xA0"}),
-    RowName);
+    kovrin::testing::RowName());
 
 TEST(Cp932Long, TextLongerThanOneConversionBufferKeepsEveryCharacter) {
     std::string utf8;

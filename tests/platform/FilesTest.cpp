@@ -15,6 +15,7 @@
 
 #include "platform/Files.h"
 #include "tests/support/FileLockHolder.h"
+#include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
 
 namespace kovrin::platform {
@@ -27,9 +28,6 @@ using kovrin::testing::ReadBytes;
 using kovrin::testing::TempFolder;
 
 const std::string kSource = "ab\r\n\r\ncd";
-
-// Names each row of a table after its `name` field.
-constexpr auto RowName = [](const auto& row) { return std::string(row.param.name); };
 
 std::string ReadAll(SourceFile& file) {
     std::string bytes(static_cast<std::size_t>(file.Length()), '\0');
@@ -106,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true},
         ExistsCase{"Device", [](const TempFolder&) { return fs::path("/dev/null"); }, true}),
-    RowName);
+    kovrin::testing::RowName());
 
 // --- Reading the source ----------------------------------------------------------------------
 
@@ -196,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                             return f / "fifo";
                         }},
         NotReadableCase{"Device", [](const TempFolder&) { return fs::path("/dev/null"); }}),
-    RowName);
+    kovrin::testing::RowName());
 
 // --- Refusals of Create ----------------------------------------------------------------------
 
@@ -270,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return f / "out.html";
                     }},
         RefusalCase{"Device", [](const TempFolder&) { return fs::path("/dev/null"); }}),
-    RowName);
+    kovrin::testing::RowName());
 
 // A source that this layer did not open has no identity to check against the save path.
 TEST_F(Files, CreateRefusesASourceFromElsewhere) {
@@ -392,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Discard,
                                            DiscardCase{"NewPartlyWritten", false, "<html>\r\n"},
                                            DiscardCase{"ExistingNothingWritten", true, ""},
                                            DiscardCase{"ExistingPartlyWritten", true, "<html>\r\n"}),
-                         RowName);
+                         kovrin::testing::RowName());
 
 class KeepsMode : public Saving, public ::testing::WithParamInterface<mode_t> {};
 
@@ -446,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LinkCase{"Relative", "real/out.html", "real/out.html", true},
                       LinkCase{"ThroughLinkedFolder", "hop/out.html", "real/out.html", true},
                       LinkCase{"DanglingGetsItsTargetMade", "real/out.html", "real/out.html", false}),
-    RowName);
+    kovrin::testing::RowName());
 
 TEST_F(Saving, AbsoluteSymlinkAndChainKeepPointingAtTheTarget) {
     const fs::path target = folder.Write("target.html", "old");
@@ -620,7 +618,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InPlaceRefusalCase{"MissingSaveFileCannotBeMade", false, 0, false},
                       InPlaceRefusalCase{"ReadOnlySaveFile", true, 0444, false},
                       InPlaceRefusalCase{"SaveFileHeldElsewhere", true, 0666, true}),
-    RowName);
+    kovrin::testing::RowName());
 
 }  // namespace
 }  // namespace kovrin::platform
