@@ -21,6 +21,10 @@ TAboutBox::TAboutBox(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TAboutBox>()) {
+    // The icon is compiled into the static ui library, where the linker keeps its registration
+    // only if something names it. Once named here it registers at start-up, for the main
+    // window's icon as well.
+    Q_INIT_RESOURCE(resources);
     ui->setupUi(this);
 
     // Pixel heights, not points, so the box looks the same whatever the screen reports as its

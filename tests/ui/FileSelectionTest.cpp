@@ -1,0 +1,425 @@
+#include "ui/KovrinMain.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "engine/SavePath.h"
+#include "tests/ui/WhenModal.h"
+#include "ui/DialogService.h"
+
+namespace {
+
+using kovrin::testing::KeyTarget;
+using kovrin::testing::WhenModal;
+
+// Answers the window's open-file dialog from a script and records its message boxes.
+class ScriptedDialogs final : public kovrin::ui::DialogService {
+public:
+    struct Message {
+        QString text;
+        QString caption;
+        kovrin::Buttons buttons;
+    };
+
+    // What the user does in the dialog: the chosen path, or nothing for a cancel.
+    std::function<std::optional<QString>(QFileDialog&)> choose;
+    std::vector<QFileDialog*> dialogsShown;
+    std::vector<Message> messages;
+
+    kovrin::Answer Show(const std::string& text, const std::string& caption, kovrin::Buttons buttons) override {
+        messages.push_back({QString::fromStdString(text), QString::fromStdString(caption), buttons});
+        return kovrin::Answer::Ok;
+    }
+
+    std::optional<QString> ChooseFile(QFileDialog& dialog) override {
+        dialogsShown.push_back(&dialog);
+        return choose(dialog);
+    }
+};
+
+// The main window with scripted dialogs, and its two path boxes and browse button.
+struct Window {
+    ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<TfrmKovrin> window;
+    QLineEdit* txtFile = nullptr;
+    QLineEdit* txtSave = nullptr;
+    QPushButton* btnFile = nullptr;
+
+    Window() {
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        window = std::make_unique<TfrmKovrin>(nullptr, std::move(scripted));
+        txtFile = window->findChild<QLineEdit*>(QStringLiteral("txtFile"));
+        txtSave = window->findChild<QLineEdit*>(QStringLiteral("txtSave"));
+        btnFile = window->findChild<QPushButton*>(QStringLiteral("btnFile"));
+    }
+
+    // Clicks the browse button; the user chooses `path` in the dialog.
+    void Choose(const QString& path) {
+        dialogs->choose = [path](QFileDialog&) { return std::optional<QString>(path); };
+        QTest::mouseClick(btnFile, Qt::LeftButton);
+    }
+
+    void Cancel() {
+        dialogs->choose = [](QFileDialog&) { return std::optional<QString>(); };
+        QTest::mouseClick(btnFile, Qt::LeftButton);
+    }
+};
+
+const QString kTextFiles = QStringLiteral("テキスト(*.txt)");
+const QString kAllFiles = QStringLiteral("すべてのファイル(*.*)");
+
+}  // namespace
+
+class FileSelectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void proposalOfTheEngine_data();
+    void proposalOfTheEngine();
+    void proposalThroughTheWindow_data();
+    void proposalThroughTheWindow();
+    void cancelLeavesBothBoxes_data();
+    void cancelLeavesBothBoxes();
+    void secondChoiceReplacesBoth();
+    void dialogSettingsAtFirstOpening();
+    void oneDialogServesEveryClick();
+    void cancelledOpeningKeepsFolderAndTypeOfLastChoice();
+    void failureInsideTheRegionShowsTheMessage();
+
+    void realDialogReopensWhereTheLastChoiceWas();
+    void realDialogFailureShowsAPlainOkBox();
+};
+
+void FileSelectionTest::proposalOfTheEngine_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("drive path") << QStringLiteral("D:\\data\\memo.txt") << QStringLiteral("D:\\data\\memo.html");
+    QTest::newRow("several dots: only the last counts")
+        << QStringLiteral("D:\\data\\memo.old.txt") << QStringLiteral("D:\\data\\memo.old.html");
+    QTest::newRow("no dot at all") << QStringLiteral("D:\\data\\readme") << QStringLiteral(".html");
+    QTest::newRow("dot only in a folder name") << QStringLiteral("D:\\rel.2\\readme") << QStringLiteral("D:\\rel.html");
+    QTest::newRow("already html: the source itself")
+        << QStringLiteral("D:\\data\\page.html") << QStringLiteral("D:\\data\\page.html");
+    QTest::newRow("posix path") << QStringLiteral("/home/user/memo.txt") << QStringLiteral("/home/user/memo.html");
+    QTest::newRow("posix hidden folder") << QStringLiteral("/home/user/.notes/readme")
+                                         << QStringLiteral("/home/user/.html");
+    QTest::newRow("dot file") << QStringLiteral("/home/user/.profile") << QStringLiteral("/home/user/.html");
+    QTest::newRow("name ending in a dot") << QStringLiteral("/home/user/memo.") << QStringLiteral("/home/user/memo.html");
+    QTest::newRow("dot first: nothing kept") << QStringLiteral(".txt") << QStringLiteral(".html");
+    QTest::newRow("japanese names") << QStringLiteral("/home/user/文書/日本語のメモ.txt")
+                                    << QStringLiteral("/home/user/文書/日本語のメモ.html");
+    QTest::newRow("japanese drive path") << QStringLiteral("D:\\資料\\議事録.old.txt")
+                                         << QStringLiteral("D:\\資料\\議事録.old.html");
+    QTest::newRow("japanese folder with the only dot") << QStringLiteral("D:\\資料.旧\\メモ")
+                                                       << QStringLiteral("D:\\資料.html");
+    QTest::newRow("half-width katakana") << QStringLiteral("/tmp/ﾃｷｽﾄ.txt") << QStringLiteral("/tmp/ﾃｷｽﾄ.html");
+    // 表 and ソ end in the byte 0x5C in code page 932; in these paths they are whole characters.
+    QTest::newRow("characters with a backslash byte elsewhere")
+        << QStringLiteral("/tmp/表ソ.txt") << QStringLiteral("/tmp/表ソ.html");
+}
+
+void FileSelectionTest::proposalOfTheEngine() {
+    QFETCH(QString, source);
+    QFETCH(QString, proposed);
+    const std::filesystem::path result = kovrin::ProposeSavePath(std::filesystem::path(source.toStdString()));
+    QCOMPARE(QString::fromStdString(result.string()), proposed);
+}
+
+void FileSelectionTest::proposalThroughTheWindow_data() {
+    proposalOfTheEngine_data();
+}
+
+void FileSelectionTest::proposalThroughTheWindow() {
+    QFETCH(QString, source);
+    QFETCH(QString, proposed);
+    Window w;
+    w.txtSave->setText(QStringLiteral("typed by hand.html"));
+    w.Choose(source);
+    QCOMPARE(w.txtFile->text(), source);
+    QCOMPARE(w.txtSave->text(), proposed);
+    QVERIFY(w.dialogs->messages.empty());
+}
+
+void FileSelectionTest::cancelLeavesBothBoxes_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<bool>("choseBefore");
+    QTest::newRow("empty boxes") << QString() << QString() << false;
+    QTest::newRow("paths typed by hand") << QStringLiteral("/data/a.txt") << QStringLiteral("/elsewhere/b.htm") << false;
+    QTest::newRow("save path edited after a choice")
+        << QStringLiteral("/data/メモ.txt") << QStringLiteral("/data/別名.html") << true;
+}
+
+void FileSelectionTest::cancelLeavesBothBoxes() {
+    QFETCH(QString, file);
+    QFETCH(QString, save);
+    QFETCH(bool, choseBefore);
+    Window w;
+    if (choseBefore) w.Choose(file);
+    w.txtFile->setText(file);
+    w.txtSave->setText(save);
+    w.Cancel();
+    QCOMPARE(w.dialogs->dialogsShown.size(), std::size_t{choseBefore ? 2u : 1u});
+    QCOMPARE(w.txtFile->text(), file);
+    QCOMPARE(w.txtSave->text(), save);
+    QVERIFY(w.dialogs->messages.empty());
+}
+
+void FileSelectionTest::secondChoiceReplacesBoth() {
+    Window w;
+    w.Choose(QStringLiteral("/data/first.txt"));
+    w.txtSave->setText(QStringLiteral("/data/typed by hand.html"));
+    w.Choose(QStringLiteral("/その他/二番目.text"));
+    QCOMPARE(w.txtFile->text(), QStringLiteral("/その他/二番目.text"));
+    QCOMPARE(w.txtSave->text(), QStringLiteral("/その他/二番目.html"));
+}
+
+void FileSelectionTest::dialogSettingsAtFirstOpening() {
+    Window w;
+    QStringList filters;
+    QString selectedFilter;
+    QString title;
+    QString folder;
+    QFileDialog::FileMode mode = QFileDialog::Directory;
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptSave;
+    w.dialogs->choose = [&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        selectedFilter = dialog.selectedNameFilter();
+        title = dialog.windowTitle();
+        folder = dialog.directory().absolutePath();
+        mode = dialog.fileMode();
+        accept = dialog.acceptMode();
+        return std::optional<QString>();
+    };
+    QTest::mouseClick(w.btnFile, Qt::LeftButton);
+
+    QCOMPARE(filters, (QStringList{kTextFiles, kAllFiles}));
+    QCOMPARE(selectedFilter, kTextFiles);
+    // One file at a time, and any name typed in, also of a file that does not exist.
+    QCOMPARE(mode, QFileDialog::AnyFile);
+    QCOMPARE(accept, QFileDialog::AcceptOpen);
+    // No title and no folder of its own: what a plain open-file dialog shows.
+    QFileDialog plain;
+    plain.setAcceptMode(QFileDialog::AcceptOpen);
+    QCOMPARE(title, plain.windowTitle());
+    QCOMPARE(folder, plain.directory().absolutePath());
+}
+
+void FileSelectionTest::oneDialogServesEveryClick() {
+    Window w;
+    w.Choose(QStringLiteral("/data/a.txt"));
+    w.Cancel();
+    w.Choose(QStringLiteral("/data/b.txt"));
+    QCOMPARE(w.dialogs->dialogsShown.size(), std::size_t{3});
+    QFileDialog* dialog = w.dialogs->dialogsShown.front();
+    QCOMPARE(w.dialogs->dialogsShown[1], dialog);
+    QCOMPARE(w.dialogs->dialogsShown[2], dialog);
+    QCOMPARE(dialog->parent(), w.window.get());
+    QCOMPARE(dialog->objectName(), QStringLiteral("OpenDialogKovrin"));
+}
+
+void FileSelectionTest::cancelledOpeningKeepsFolderAndTypeOfLastChoice() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir base(root.path());
+    QVERIFY(base.mkpath(QStringLiteral("最初")));
+    QVERIFY(base.mkpath(QStringLiteral("other")));
+    const QString first = base.filePath(QStringLiteral("最初"));
+    const QString other = base.filePath(QStringLiteral("other"));
+
+    Window w;
+    // The user picks "all files" and a file in the first folder.
+    w.dialogs->choose = [&](QFileDialog& dialog) {
+        dialog.selectNameFilter(kAllFiles);
+        return std::optional<QString>(first + QStringLiteral("/日記.log"));
+    };
+    QTest::mouseClick(w.btnFile, Qt::LeftButton);
+    QCOMPARE(w.txtFile->text(), first + QStringLiteral("/日記.log"));
+
+    // Next time the user wanders to another folder and file type, then cancels.
+    QString folderAtSecond, typeAtSecond;
+    w.dialogs->choose = [&](QFileDialog& dialog) {
+        folderAtSecond = dialog.directory().absolutePath();
+        typeAtSecond = dialog.selectedNameFilter();
+        dialog.setDirectory(other);
+        dialog.selectNameFilter(kTextFiles);
+        return std::optional<QString>();
+    };
+    QTest::mouseClick(w.btnFile, Qt::LeftButton);
+
+    QString folderAtThird, typeAtThird;
+    w.dialogs->choose = [&](QFileDialog& dialog) {
+        folderAtThird = dialog.directory().absolutePath();
+        typeAtThird = dialog.selectedNameFilter();
+        return std::optional<QString>();
+    };
+    QTest::mouseClick(w.btnFile, Qt::LeftButton);
+
+    QCOMPARE(folderAtSecond, first);
+    QCOMPARE(typeAtSecond, kAllFiles);
+    QCOMPARE(folderAtThird, first);
+    QCOMPARE(typeAtThird, kAllFiles);
+    QCOMPARE(w.txtFile->text(), first + QStringLiteral("/日記.log"));
+    QCOMPARE(w.txtSave->text(), first + QStringLiteral("/日記.html"));
+}
+
+void FileSelectionTest::failureInsideTheRegionShowsTheMessage() {
+    Window w;
+    w.txtSave->setText(QStringLiteral("/data/typed by hand.html"));
+    // Writing the chosen path into its box fails after the text is in place.
+    const QMetaObject::Connection failing = QObject::connect(
+        w.txtFile, &QLineEdit::textChanged, [] { throw std::runtime_error("the box refused the text"); });
+    w.Choose(QStringLiteral("/data/メモ.txt"));
+    QObject::disconnect(failing);
+
+    QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(w.dialogs->messages[0].text, QStringLiteral("指定したファイル名が正しくありませんでした。"));
+    QCOMPARE(w.dialogs->messages[0].caption, QStringLiteral("KOVRIN - エラー"));
+    QCOMPARE(w.dialogs->messages[0].buttons, kovrin::Buttons::Ok);
+    QCOMPARE(w.txtFile->text(), QStringLiteral("/data/メモ.txt"));
+    QCOMPARE(w.txtSave->text(), QStringLiteral("/data/typed by hand.html"));
+
+    // The window goes on working.
+    w.Choose(QStringLiteral("/data/次.txt"));
+    QCOMPARE(w.txtSave->text(), QStringLiteral("/data/次.html"));
+    QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
+}
+
+namespace {
+
+// The user types `name` into the real dialog's file name box, after choosing `type` if given,
+// and presses Enter.
+void TypeIntoDialog(QFileDialog* dialog, const QString& name, const QString& type = {}) {
+    if (!type.isEmpty()) dialog->selectNameFilter(type);
+    auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameBox == nullptr) {
+        QTest::qFail("the dialog has no file name box", __FILE__, __LINE__);
+        dialog->reject();
+        return;
+    }
+    nameBox->setText(name);
+    QTest::keyClick(nameBox, Qt::Key_Return);
+}
+
+}  // namespace
+
+void FileSelectionTest::realDialogReopensWhereTheLastChoiceWas() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir base(root.path());
+    QVERIFY(base.mkpath(QStringLiteral("原稿")));
+    QVERIFY(base.mkpath(QStringLiteral("other")));
+    const QString drafts = base.filePath(QStringLiteral("原稿"));
+    const QString other = base.filePath(QStringLiteral("other"));
+    QFile existing(drafts + QStringLiteral("/第一章.txt"));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    TfrmKovrin window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* txtFile = window.findChild<QLineEdit*>(QStringLiteral("txtFile"));
+    auto* txtSave = window.findChild<QLineEdit*>(QStringLiteral("txtSave"));
+    auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
+
+    // First: all files, and a name that does not exist yet.
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        TypeIntoDialog(dialog, drafts + QStringLiteral("/まだない.memo"), kAllFiles);
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+    QCOMPARE(txtFile->text(), drafts + QStringLiteral("/まだない.memo"));
+    QCOMPARE(txtSave->text(), drafts + QStringLiteral("/まだない.html"));
+
+    // Second: the dialog is back in that folder with that type; the user wanders off and cancels.
+    QString folderAtSecond, typeAtSecond;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        folderAtSecond = dialog->directory().absolutePath();
+        typeAtSecond = dialog->selectedNameFilter();
+        dialog->setDirectory(other);
+        dialog->selectNameFilter(kTextFiles);
+        QTest::keyClick(KeyTarget(dialog), Qt::Key_Escape);
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+    QCOMPARE(folderAtSecond, drafts);
+    QCOMPARE(typeAtSecond, kAllFiles);
+    QCOMPARE(txtFile->text(), drafts + QStringLiteral("/まだない.memo"));
+
+    // Third: still the folder and type of the last choice; a bare name is taken in that folder.
+    QString folderAtThird, typeAtThird;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        folderAtThird = dialog->directory().absolutePath();
+        typeAtThird = dialog->selectedNameFilter();
+        TypeIntoDialog(dialog, QStringLiteral("第一章.txt"));
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+    QCOMPARE(folderAtThird, drafts);
+    QCOMPARE(typeAtThird, kAllFiles);
+    QCOMPARE(txtFile->text(), drafts + QStringLiteral("/第一章.txt"));
+    QCOMPARE(txtSave->text(), drafts + QStringLiteral("/第一章.html"));
+}
+
+void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    TfrmKovrin window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* txtFile = window.findChild<QLineEdit*>(QStringLiteral("txtFile"));
+    auto* txtSave = window.findChild<QLineEdit*>(QStringLiteral("txtSave"));
+    auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
+    txtSave->setText(QStringLiteral("前の保存先.html"));
+    QObject::connect(txtFile, &QLineEdit::textChanged, [] { throw std::runtime_error("the box refused the text"); });
+
+    QString text, caption;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QList<QAbstractButton*> buttons;
+    QMessageBox::StandardButton okButton = QMessageBox::NoButton;
+    bool applicationModal = false;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            caption = box->windowTitle();
+            icon = box->icon();
+            buttons = box->buttons();
+            okButton = box->standardButton(box->defaultButton());
+            applicationModal = box->windowModality() == Qt::ApplicationModal;
+            QTest::keyClick(KeyTarget(box), Qt::Key_Return);
+        });
+        TypeIntoDialog(dialog, root.path() + QStringLiteral("/名前.txt"));
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+
+    QCOMPARE(text, QStringLiteral("指定したファイル名が正しくありませんでした。"));
+    QCOMPARE(caption, QStringLiteral("KOVRIN - エラー"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(okButton, QMessageBox::Ok);
+    QVERIFY(applicationModal);
+    QCOMPARE(txtFile->text(), root.path() + QStringLiteral("/名前.txt"));
+    QCOMPARE(txtSave->text(), QStringLiteral("前の保存先.html"));
+}
+
+int main(int argc, char** argv) {
+    // The program's own application object: its window font, style and icon.
+    kovrin::app::KovrinApplication application(argc, argv);
+    FileSelectionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FileSelectionTest.moc"
