@@ -12,6 +12,7 @@ namespace kovrin::platform {
 // - A byte that does not belong to valid UTF-8 (a stray continuation byte, a cut-off or overlong
 //   sequence, an encoded surrogate) is passed on unchanged, one byte at a time, so the conversion
 //   never fails and drops nothing.
+// Throws std::runtime_error only when the system has no code page 932 converter at all.
 std::string Cp932FromUtf8(std::string_view utf8);
 
 }  // namespace kovrin::platform

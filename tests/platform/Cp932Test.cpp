@@ -38,6 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NecCircledDigit", "①", "\x87\x40"},
         Case{"IbmExtensionKanji", "髙", "\xFB\xFC"},
         Case{"TrailByteThatLooksLikeBackslash", "表", "\x95\x5C"},
+        // Input methods on Linux give the JIS forms of these; each lands on its code page 932 byte
+        // pair rather than on a reference.
+        Case{"JisFormsOfWaveDashMinusBarsCentPoundNotDash", "〜−‖¢£¬—",
+             "\x81\x60\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA\x81\x5C"},
+        // Japanese fonts draw 5C as the yen sign, so the yen sign typed becomes that byte.
+        Case{"YenSignBecomes5C", "¥100", "\x5C" "100"},
         // Characters the code page lacks become references, so nothing typed is lost.
         Case{"EmojiBecomesReference", "a😀b", "a&#x1F600;b"},
         Case{"ReferencesUseUpperCaseHex", "€한", "&#x20AC;&#xD55C;"},
