@@ -1,0 +1,246 @@
+// The fault table on real files through the Linux file layer: files held by another process, a
+// small disk that fills during the head, a paragraph or the tail, and a save folder that cannot
+// be written (a read-only mount, an immutable folder). After each run: the message expected,
+// the source byte-identical, an old save file byte-identical (or the new document after
+// success) and no file left over in the save folder. Rows that need root to mount or to set
+// the immutable attribute are skipped with the reason where that is impossible.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/ConversionRun.h"
+#include "platform/Files.h"
+#include "tests/robustness/ScratchMount.h"
+#include "tests/support/FileLockHolder.h"
+#include "tests/support/MemoryFiles.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempFolder.h"
+
+namespace kovrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHead =
+    "<html>\r\n<head>\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
+    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
+const std::string kTail = "</body>\r\n</html>";
+const std::string kOldSave = "old page\r\n";
+constexpr std::size_t kPage = 4096;
+
+// Everything one row sets up; members are released in reverse order, so the immutable
+// attributes are cleared and the mount is gone before the folder is removed.
+struct Case {
+    testing::TempFolder folder;
+    fs::path source;
+    fs::path save;
+    std::string sourceBytes = "One\r\nTwo\r\n\r\nThree";
+    std::string document =
+        kHead + "<p>\r\nOne<br>\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n" + kTail;
+    ConversionOptions options;
+    bool oldSave = false;
+    std::unique_ptr<testing::ScratchMount> mount;
+    std::unique_ptr<testing::FileLockHolder> holder;
+    std::vector<fs::path> immutable;
+    std::string skip;  // why the row cannot run on this machine
+
+    ~Case() {
+        for (const auto& path : immutable) testing::SetImmutable(path, false);
+    }
+
+    // Puts the save folder on a tmpfs of `bytes` bytes.
+    bool MountSaveFolder(std::size_t bytes) {
+        fs::create_directory(save.parent_path());
+        mount = std::make_unique<testing::ScratchMount>(save.parent_path(), bytes);
+        if (!mount->Mounted()) skip = "no tmpfs can be mounted here: " + mount->Reason();
+        return mount->Mounted();
+    }
+    bool MakeImmutable(const fs::path& path) {
+        const std::string reason = testing::SetImmutable(path, true);
+        if (!reason.empty()) {
+            skip = "the immutable attribute cannot be set here: " + reason;
+            return false;
+        }
+        immutable.push_back(path);
+        return true;
+    }
+    // A body of paragraphs without markup-sensitive bytes, `size` bytes long in all.
+    void UseSourceOf(std::size_t size, bool markup) {
+        sourceBytes.assign(size, 'x');
+        options.tagP = markup;
+        options.tagBr = markup;
+        document = kHead + (markup ? "<p>\r\n" + sourceBytes + "</p>\r\n" : sourceBytes) + kTail;
+    }
+};
+
+enum class Outcome {
+    Fails,
+    Succeeds,
+    Either,  // the file layer may write or refuse; either way nothing may be lost
+};
+
+struct RealFaultRow {
+    std::string name;
+    bool oldSave;
+    std::function<void(Case&)> setup;  // before the source and any old save file are written
+    Outcome outcome = Outcome::Fails;
+};
+
+void PrintTo(const RealFaultRow& row, std::ostream* out) { *out << row.name; }
+
+// A folder listing (sorted names, one space apart) with the save file's name added.
+std::string WithSave(const std::string& listing) {
+    std::vector<std::string> names{"text.html"};
+    for (std::size_t from = 0; from < listing.size();) {
+        const auto space = std::min(listing.find(' ', from), listing.size());
+        names.push_back(listing.substr(from, space - from));
+        from = space + 1;
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& name : names) out += (out.empty() ? "" : " ") + name;
+    return out;
+}
+
+// Compares two byte strings; a difference is shown by length and the first bytes only, since the
+// documents of the disk rows are many pages long.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    const auto show = [](const std::string& bytes) {
+        return std::to_string(bytes.size()) + " bytes beginning " + ::testing::PrintToString(bytes.substr(0, 40));
+    };
+    return ::testing::AssertionFailure() << "got " << show(actual) << ", expected " << show(expected);
+}
+
+class RealFault : public ::testing::TestWithParam<RealFaultRow> {};
+
+TEST_P(RealFault, EndsWithItsMessageAndLosesNothing) {
+    const RealFaultRow& row = GetParam();
+    Case c;
+    c.source = c.folder / "text.txt";
+    c.save = c.folder / "out" / "text.html";
+    c.oldSave = row.oldSave;
+    fs::create_directory(c.save.parent_path());
+    // The setup may change the source or mount over the save folder, so it comes first; the
+    // files are written into whatever it left.
+    row.setup(c);
+    if (!c.skip.empty()) GTEST_SKIP() << c.skip;
+    if (!fs::exists(c.source)) c.folder.Write("text.txt", c.sourceBytes);
+    ASSERT_EQ(testing::ReadBytes(c.source), c.sourceBytes);
+    if (c.oldSave) {
+        ASSERT_EQ(testing::ReadBytes(c.save), kOldSave);
+    }
+    const std::string folderBefore = testing::ListFolder(c.save.parent_path());
+
+    const auto files = platform::MakeFileService();
+    testing::ScriptedMessages messages;
+    const RunEnd end = RunConversion(c.source, c.save, c.options, messages, *files);
+
+    ASSERT_EQ(messages.shown.size(), c.oldSave ? 2u : 1u);
+    const auto& last = messages.shown.back();
+    EXPECT_TRUE(SameBytes(testing::ReadBytes(c.source), c.sourceBytes)) << "the source changed";
+    const bool succeeded = end == RunEnd::Succeeded;
+    if (row.outcome != Outcome::Either) {
+        EXPECT_EQ(succeeded, row.outcome == Outcome::Succeeds);
+    }
+    if (succeeded) {
+        EXPECT_EQ(last.text, messages::kSucceeded);
+        EXPECT_TRUE(SameBytes(testing::ReadBytes(c.save), c.document));
+        EXPECT_EQ(testing::ListFolder(c.save.parent_path()), c.oldSave ? folderBefore : WithSave(folderBefore));
+    } else {
+        EXPECT_EQ(end, RunEnd::Failed);
+        EXPECT_EQ(last.text, messages::kFileError);
+        EXPECT_EQ(last.caption, messages::kFileErrorCaption);
+        EXPECT_TRUE(SameBytes(testing::ReadBytes(c.save), c.oldSave ? kOldSave : "<missing>"))
+            << "the save path does not hold what it held before the run";
+        EXPECT_EQ(testing::ListFolder(c.save.parent_path()), folderBefore) << "a file was left over";
+    }
+}
+
+// Writes the old save file now, before the disk is filled or the folder is locked.
+void WriteOldSave(Case& c) {
+    if (c.oldSave) c.folder.Write(c.save.lexically_relative(c.folder.Path()), kOldSave);
+}
+
+// A tmpfs save folder with `free` bytes left once any old save file is in it.
+void SmallDisk(Case& c, std::size_t free) {
+    if (!c.MountSaveFolder(16 * kPage)) return;
+    WriteOldSave(c);
+    // The filler sits beside the save folder's mount point, inside the mount.
+    if (!testing::FillLeaving(c.save.parent_path(), "filler", free)) c.skip = "the tmpfs did not fill";
+}
+
+std::vector<RealFaultRow> Rows() {
+    std::vector<RealFaultRow> rows;
+    for (const bool old : {false, true}) {
+        const std::string suffix = old ? "_OldSaveFile" : "_NoSaveFile";
+        rows.push_back({"SourceHeldByAnotherProcess" + suffix, old, [](Case& c) {
+                            WriteOldSave(c);
+                            c.folder.Write("text.txt", c.sourceBytes);
+                            c.holder = std::make_unique<testing::FileLockHolder>(c.source);
+                            if (!c.holder->Held()) c.skip = "the other process could not lock the source";
+                        }});
+        // The disk is full before the first byte of the head.
+        rows.push_back({"DiskFullInTheHead" + suffix, old, [](Case& c) { SmallDisk(c, 0); }});
+        // A page is left: the head fits, the first paragraph of 20,000 bytes does not.
+        rows.push_back({"DiskFullInAParagraph" + suffix, old, [](Case& c) {
+                            c.UseSourceOf(20000, true);
+                            SmallDisk(c, kPage);
+                        }});
+        // Head and body fill two pages exactly; the tail finds no room.
+        rows.push_back({"DiskFullInTheTail" + suffix, old, [](Case& c) {
+                            c.UseSourceOf(2 * kPage - kHead.size(), false);
+                            SmallDisk(c, 2 * kPage);
+                        }});
+        // The whole document fits exactly into what is left.
+        rows.push_back({"DiskExactlyLargeEnough" + suffix, old,
+                        [](Case& c) {
+                            c.UseSourceOf(2 * kPage - kHead.size() - kTail.size(), false);
+                            SmallDisk(c, 2 * kPage);
+                        },
+                        Outcome::Succeeds});
+        rows.push_back({"SaveFolderOnAReadOnlyMount" + suffix, old, [](Case& c) {
+                            if (!c.MountSaveFolder(16 * kPage)) return;
+                            WriteOldSave(c);
+                            if (!c.mount->MakeReadOnly()) c.skip = c.mount->Reason();
+                        }});
+    }
+    rows.push_back({"SaveFileHeldByAnotherProcess_OldSaveFile", true, [](Case& c) {
+                        WriteOldSave(c);
+                        c.holder = std::make_unique<testing::FileLockHolder>(c.save);
+                        if (!c.holder->Held()) c.skip = "the other process could not lock the save file";
+                    }});
+    // Nothing can be created in an immutable folder, so there is no save file to write.
+    rows.push_back({"SaveFolderImmutable_NoSaveFile", false,
+                    [](Case& c) { c.MakeImmutable(c.save.parent_path()); }});
+    // An existing save file in an immutable folder can still be written, though no new file can
+    // be made beside it: the file layer may write it in place or refuse.
+    rows.push_back({"SaveFolderImmutable_OldSaveFile", true,
+                    [](Case& c) {
+                        WriteOldSave(c);
+                        c.MakeImmutable(c.save.parent_path());
+                    },
+                    Outcome::Either});
+    // No new file can be made beside the old save file and the disk fills while the run writes:
+    // the old save file must survive the failed run all the same.
+    rows.push_back({"SaveFolderImmutableAndDiskFull_OldSaveFile", true, [](Case& c) {
+                        c.UseSourceOf(20000, true);
+                        SmallDisk(c, kPage);
+                        if (c.skip.empty()) c.MakeImmutable(c.save.parent_path());
+                    }});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RealFault, ::testing::ValuesIn(Rows()), testing::RowName{});
+
+}  // namespace
+}  // namespace kovrin
