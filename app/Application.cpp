@@ -19,6 +19,7 @@ QString FamilyOfWindows() { return QStringLiteral("ＭＳ Ｐゴシック"); }
 KovrinApplication::KovrinApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The name, not the display name: X11 appends a display name to every window caption.
     setApplicationName(QStringLiteral("KOVRIN"));
+    setApplicationVersion(QStringLiteral("1.0"));
 
     // The windows ask for their Windows face by its own (full-width) name. Where it is missing,
     // a proportional Japanese Gothic of the same pixel height stands in; without one, Qt takes a
