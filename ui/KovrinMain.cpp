@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QIcon>
+#include <QStyle>
 
 #include <cstdlib>
 #include <optional>
@@ -44,6 +45,7 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::ui::DialogService
     setFont(font);
     setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     move(193, 107);
+    WidenToShowWholeText();
 
     OpenDialogKovrin->setObjectName(QStringLiteral("OpenDialogKovrin"));
     OpenDialogKovrin->setAcceptMode(QFileDialog::AcceptOpen);
@@ -91,7 +93,7 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::ui::DialogService
 
 TfrmKovrin::~TfrmKovrin() = default;
 
-void TfrmKovrin::btnGoClick() {
+kovrin::ConversionOptions TfrmKovrin::ReadOptions() const {
     kovrin::ConversionOptions options;
     options.tagP = ui->chkTagP->isChecked();
     options.tagBr = ui->chkTagBr->isChecked();
@@ -102,7 +104,11 @@ void TfrmKovrin::btnGoClick() {
     options.charCodeIndex = ui->rgrpCharCodeItems->checkedId();
     options.css = ui->chkCss->isChecked();
     options.cssHref = kovrin::ui::Cp932FromText(ui->txtCss->text());
+    return options;
+}
 
+void TfrmKovrin::btnGoClick() {
+    const kovrin::ConversionOptions options = ReadOptions();
     const std::unique_ptr<kovrin::FileService> files = kovrin::platform::MakeFileService();
     const kovrin::RunEnd end = kovrin::RunConversion(
         kovrin::ui::PathFromText(ui->txtFile->text()), kovrin::ui::PathFromText(ui->txtSave->text()),
@@ -173,6 +179,26 @@ void TfrmKovrin::InitTabOrder() {
         QWidget::setTabOrder(order[place - 1], order[place]);
     }
     KeepTabStopOnSelectedCharCode();
+}
+
+void TfrmKovrin::WidenToShowWholeText() {
+    // The places were laid out for the Windows face; a stand-in Gothic may run a few pixels
+    // wider, and a check box's text would lose its last character. Such a box grows to the right
+    // just enough, into the empty space its row has there.
+    for (QAbstractButton* box : findChildren<QAbstractButton*>()) {
+        QStyle::PixelMetric indicator = QStyle::PM_IndicatorWidth;
+        QStyle::PixelMetric spacing = QStyle::PM_CheckBoxLabelSpacing;
+        if (qobject_cast<QRadioButton*>(box) != nullptr) {
+            indicator = QStyle::PM_ExclusiveIndicatorWidth;
+            spacing = QStyle::PM_RadioButtonLabelSpacing;
+        } else if (qobject_cast<QCheckBox*>(box) == nullptr) {
+            continue;
+        }
+        const int needed = box->style()->pixelMetric(indicator, nullptr, box) +
+                           box->style()->pixelMetric(spacing, nullptr, box) +
+                           box->fontMetrics().horizontalAdvance(box->text());
+        if (needed > box->width()) box->resize(needed, box->height());
+    }
 }
 
 void TfrmKovrin::KeepTabStopOnSelectedCharCode() {

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "engine/ConversionRun.h"
+
 class QFileDialog;
 
 namespace Ui {
@@ -30,6 +32,9 @@ public:
     TfrmKovrin(const TfrmKovrin&) = delete;
     TfrmKovrin& operator=(const TfrmKovrin&) = delete;
 
+    // The nine option values as the controls hold them, enabled or not: what a run copies.
+    kovrin::ConversionOptions ReadOptions() const;
+
     void btnGoClick();
     void btnFileClick();
     void chkTagHeaderClick();
@@ -42,6 +47,7 @@ public:
 private:
     void InitTabOrder();
     void KeepTabStopOnSelectedCharCode();
+    void WidenToShowWholeText();
 
     std::unique_ptr<Ui::TfrmKovrin> ui;
     QFileDialog* OpenDialogKovrin;  // a child of the window, so the window destroys it

@@ -1,0 +1,66 @@
+// A child program for the start-up tests: it starts the program's real start-up routine and
+// then ends it the way its argument names ("quit", "close" or "throw"), printing what it sees.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "app/Startup.h"
+#include "ui/KovrinMain.h"
+
+namespace {
+
+// Prints the window's show and close events, so the parent knows which of them happened.
+class EventWitness : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) std::printf("window shown\n");
+        if (event->type() == QEvent::Close) std::printf("window close event\n");
+        return false;
+    }
+};
+
+void DescribeAndAnswerBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+        // The box's loop has not shown it yet; look again on the next pass.
+        QTimer::singleShot(0, DescribeAndAnswerBox);
+        return;
+    }
+    std::printf("box caption [%s] text [%s] icon %d buttons %d\n", qPrintable(box->windowTitle()),
+                qPrintable(box->text()), static_cast<int>(box->icon()),
+                static_cast<int>(box->standardButtons()));
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* way = argc > 1 ? argv[1] : "";
+    std::atexit([] { std::printf("exit handlers ran\n"); });
+    // Left in the buffer of the pipe to the parent: only a normal exit writes it out.
+    std::printf("buffered before start-up\n");
+
+    EventWitness witness;
+    const int result = kovrin::app::Start(argc, argv, [way, &witness] {
+        frmKovrin->installEventFilter(&witness);
+        if (std::strcmp(way, "quit") == 0) {
+            QTimer::singleShot(0, [] {
+                QTest::mouseClick(frmKovrin->findChild<QPushButton*>(QStringLiteral("btnQuit")), Qt::LeftButton);
+            });
+        } else if (std::strcmp(way, "close") == 0) {
+            QTimer::singleShot(0, [] { frmKovrin->close(); });
+        } else if (std::strcmp(way, "throw") == 0) {
+            QTimer::singleShot(0, DescribeAndAnswerBox);
+            throw std::runtime_error("起動に失敗しました");
+        }
+    });
+    std::printf("start-up returned %d\n", result);
+    return 3;  // tells a return from the routine apart from the quit button's exit
+}
