@@ -7,14 +7,17 @@ so words and punctuation look as they do in print. The same seed and the same te
 the same bytes. Files that already exist are kept unless --force is given.
 
 Shapes:
-  realistic-*.txt        paragraphs of 1 to 8 lines of 10 to 80 characters, a few tag lines
-  one-paragraph-64m.txt  one paragraph of 64 MiB: about two million lines of 10 to 20 characters
-  tiny-paragraphs-64m    paragraphs of a single line of 1 to 4 characters
-  crlf-runs-64m.txt      short paragraphs between long runs of CR LF (2 to 4,000 pairs)
-  real-texts-64m.txt     every text of the folder, in name order, repeated up to 64 MiB
-  check-*.txt            small files only for the output check (the literal model of the markup
-                         is quadratic in the lines of a paragraph, so the 64 MiB paragraph is
+  realistic-*            paragraphs of 1 to 8 lines of 10 to 80 characters, a few tag lines;
+                         16, 64 and 256 MiB, and 1 GiB with --with-1g
+  one-paragraph-*        a single paragraph of lines of 10 to 20 characters: at 64 MiB about
+                         two million lines
+  tiny-paragraphs-*      paragraphs of a single line of 1 to 4 characters
+  crlf-runs-*            short paragraphs between long runs of CR LF (2 to 4,000 pairs)
+  real-texts-*           every text of the folder, in name order, repeated up to the size
+  check-*                small files only for the output check (the literal model of the markup
+                         is quadratic in the lines of a paragraph, so one large paragraph is
                          checked through a 1 MiB one of the same shape)
+The adversarial shapes come at 16 and 64 MiB, so the cost per MiB can be compared within each.
 """
 
 import argparse
@@ -181,14 +184,19 @@ def write_real_texts(w, rng, chars):
 
 
 SHAPES = [
-    # name, size, writer, seed offset, needs --with-1g
+    # name, size, writer, seed offset, needs --with-1g. Every shape comes in two sizes at least,
+    # so that the cost per MiB can be compared within each shape.
     ("realistic-16m.txt", 16 * MIB, write_realistic, 1, False),
     ("realistic-64m.txt", 64 * MIB, write_realistic, 2, False),
     ("realistic-256m.txt", 256 * MIB, write_realistic, 3, False),
     ("realistic-1g.txt", 1024 * MIB, write_realistic, 4, True),
+    ("one-paragraph-16m.txt", 16 * MIB, write_one_paragraph, 10, False),
     ("one-paragraph-64m.txt", 64 * MIB, write_one_paragraph, 5, False),
+    ("tiny-paragraphs-16m.txt", 16 * MIB, write_tiny_paragraphs, 11, False),
     ("tiny-paragraphs-64m.txt", 64 * MIB, write_tiny_paragraphs, 6, False),
+    ("crlf-runs-16m.txt", 16 * MIB, write_crlf_runs, 12, False),
     ("crlf-runs-64m.txt", 64 * MIB, write_crlf_runs, 7, False),
+    ("real-texts-16m.txt", 16 * MIB, write_real_texts, 13, False),
     ("real-texts-64m.txt", 64 * MIB, write_real_texts, 8, False),
     ("check-one-paragraph-1m.txt", 1 * MIB, write_one_paragraph, 9, False),
 ]

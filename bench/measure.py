@@ -2,8 +2,9 @@
 """Times kovrin-convert against cat on every file of the benchmark corpus and checks its output.
 
 For each file: one warm-up pair, then RUNS pairs, each `kovrin-convert -f -o OUT SRC` followed by
-`sh -c 'cat SRC > OUT2'`, both replacing the output of their previous run. Wall time is taken
-around each process (spawn to reap) and peak memory is the child's own ru_maxrss. The figures are
+`sh -c 'cat SRC > OUT2'`, both replacing the output of their previous run, both started through
+GNU time. Wall time is taken around each (spawn to reap) and peak memory is the maximum resident
+set that GNU time reports for the command. The figures are
 medians over the runs; the ratio is the median of the pair-by-pair ratios, which keeps it sound
 when the machine's speed drifts during the run. Afterwards the last OUT is compared byte for byte
 with the document that the literal model of the markup rules writes for the same source, on every
@@ -19,6 +20,7 @@ import sys
 import time
 
 MIB = 1 << 20
+GNU_TIME = "/usr/bin/time"  # Debian's time package
 
 # The literal model copies the rest of a paragraph at every line break: past this many copied
 # bytes it would run for minutes, so such a file is left to the smaller file of its shape.
@@ -31,17 +33,26 @@ TARGETS = {
 }
 
 
-def run(argv):
-    """Runs `argv` with its output on /dev/null; returns (wall seconds, peak KiB)."""
+def run(argv, peak_file):
+    """Runs `argv` under GNU time with its output on /dev/null; returns (wall seconds, peak KiB).
+
+    The peak comes from GNU time rather than from our own wait: a child spawned by this (large)
+    Python process would inherit its memory high-water mark."""
     null = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
+    timed = [GNU_TIME, "-f", "%M", "-o", str(peak_file), *map(str, argv)]
     start = time.perf_counter_ns()
-    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=null)
-    _, status, usage = os.wait4(pid, 0)
+    pid = os.posix_spawn(GNU_TIME, timed, os.environ, file_actions=null)
+    _, status = os.waitpid(pid, 0)
     seconds = (time.perf_counter_ns() - start) / 1e9
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit(f"measure: {' '.join(map(str, argv))} ended with status {code}")
-    return seconds, usage.ru_maxrss
+    return seconds, int(peak_file.read_text().split()[-1])
+
+
+def shape(name):
+    """The shape of a corpus file: its name without the size, "one-paragraph-64m.txt" -> "one-paragraph"."""
+    return name.rsplit("-", 1)[0]
 
 
 def program(build, name):
@@ -63,7 +74,7 @@ def reference_copies(path):
 
 def check(reference, source, output, work):
     expected = work / "reference.html"
-    run([str(reference), str(source), str(expected)])
+    run([reference, source, expected], work / "reference-peak")
     result = subprocess.run(["cmp", str(output), str(expected)], capture_output=True, text=True)
     expected.unlink()
     if result.returncode == 0:
@@ -90,16 +101,19 @@ def main():
     work = args.work or args.build / "bench-out"
     work.mkdir(parents=True, exist_ok=True)
     out, out2 = work / "out.html", work / "out2.txt"
+    peak_file = work / "peak"
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit(f"measure: {GNU_TIME} is missing: install Debian's time package")
 
     files = sorted(corpus.glob("*.txt"),
-                   key=lambda p: (not p.name.startswith("realistic"), p.stat().st_size, p.name))
+                   key=lambda p: (shape(p.name) != "realistic", shape(p.name), p.stat().st_size))
     if args.only:
         files = [p for p in files if p.name in args.only]
     if not files:
         sys.exit(f"measure: no *.txt in {corpus}; run make_corpus.py first")
 
     print(f"{args.runs} pairs per file after one warm-up pair; medians; "
-          "MB = 10^6 bytes; peak = largest ru_maxrss of kovrin-convert")
+          "MB = 10^6 bytes; peak = largest maximum resident set of kovrin-convert")
     header = (f"{'file':<28}{'size MiB':>9}{'convert s':>11}{'cat s':>9}{'MB/s':>8}"
               f"{'x cat':>7}{'ms/MiB':>8}{'peak MiB':>10}  output check")
     print(header)
@@ -112,8 +126,8 @@ def main():
         timed = not source.name.startswith("check-")
         conv_times, cat_times, ratios, peaks = [], [], [], []
         for i in range(args.runs + 1 if timed else 1):
-            conv, peak = run(convert_argv)
-            cat, _ = run(cat_argv)
+            conv, peak = run(convert_argv, peak_file)
+            cat, _ = run(cat_argv, peak_file)
             if i > 0:
                 conv_times.append(conv)
                 cat_times.append(cat)
@@ -141,11 +155,15 @@ def main():
         print(f"{source.name:<28}{size / MIB:>9.1f}{conv:>11.3f}{cat:>9.3f}{size / 1e6 / conv:>8.0f}"
               f"{ratio:>7.2f}{per_mib:>8.2f}{peak:>10.1f}  {verdict}", flush=True)
 
+    # Linear cost: within each shape, the time per MiB at every size against the smallest file.
     if rows:
-        per_mib = [r[4] for r in rows]
-        middle = statistics.median(per_mib)
-        print(f"\ntime per MiB: median {middle:.2f} ms, from {min(per_mib) / middle - 1:+.0%} "
-              f"to {max(per_mib) / middle - 1:+.0%} of it")
+        print("\ntime per MiB within each shape, against its smallest file:")
+    for group in sorted({shape(r[0]) for r in rows}, key=lambda g: (g != "realistic", g)):
+        sizes = sorted((r[1], r[4]) for r in rows if shape(r[0]) == group)
+        base = sizes[0][1]
+        parts = [f"{size / MIB:.0f} MiB {per_mib:.2f} ms ({per_mib / base - 1:+.0%})"
+                 for size, per_mib in sizes]
+        print(f"  {group:<18}" + ", ".join(parts))
     for name, size, ratio, peak, _ in rows:
         if name in TARGETS:
             most, memory = TARGETS[name]
