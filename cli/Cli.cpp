@@ -158,38 +158,38 @@ private:
     std::optional<std::string> Apply(Option option, std::string_view value) {
         Invocation& inv = *invocation_;
         switch (option) {
-        case Option::Output:
-            inv.output = std::filesystem::path(std::string(value));
-            break;
-        case Option::NoFrame:
-            inv.options.tagHeader = false;
-            break;
-        case Option::Title:
-            // An empty text gives no title element, as the window's empty box does.
-            inv.options.title = true;
-            inv.options.titleText = platform::Cp932FromUtf8(value);
-            break;
-        case Option::Charset:
-            return Charset(value);
-        case Option::Css:
-            inv.options.css = true;
-            inv.options.cssHref = platform::Cp932FromUtf8(value);
-            break;
-        case Option::NoP:
-            inv.options.tagP = false;
-            break;
-        case Option::NoBr:
-            inv.options.tagBr = false;
-            break;
-        case Option::Force:
-            inv.force = true;
-            break;
-        case Option::Help:
-            inv.action = Action::Help;
-            break;
-        case Option::Version:
-            inv.action = Action::Version;
-            break;
+            case Option::Output:
+                inv.output = std::filesystem::path(std::string(value));
+                break;
+            case Option::NoFrame:
+                inv.options.tagHeader = false;
+                break;
+            case Option::Title:
+                // An empty text gives no title element, as the window's empty box does.
+                inv.options.title = true;
+                inv.options.titleText = platform::Cp932FromUtf8(value);
+                break;
+            case Option::Charset:
+                return Charset(value);
+            case Option::Css:
+                inv.options.css = true;
+                inv.options.cssHref = platform::Cp932FromUtf8(value);
+                break;
+            case Option::NoP:
+                inv.options.tagP = false;
+                break;
+            case Option::NoBr:
+                inv.options.tagBr = false;
+                break;
+            case Option::Force:
+                inv.force = true;
+                break;
+            case Option::Help:
+                inv.action = Action::Help;
+                break;
+            case Option::Version:
+                inv.action = Action::Version;
+                break;
         }
         return std::nullopt;
     }

@@ -21,8 +21,7 @@ bool IsYes(const std::string& reply) {
 ConsoleMessages::ConsoleMessages(std::ostream& err, std::istream& in, Overwrite overwrite)
     : err_(err), in_(in), overwrite_(overwrite) {}
 
-void ConsoleMessages::SetPaths(const std::filesystem::path& source,
-                               const std::filesystem::path& save) {
+void ConsoleMessages::SetPaths(const std::filesystem::path& source, const std::filesystem::path& save) {
     source_ = source;
     save_ = save;
 }
@@ -43,20 +42,20 @@ Answer ConsoleMessages::Show(const std::string& text, const std::string& caption
     if (caption == messages::kSucceededCaption) return Answer::Ok;
     if (caption == messages::kOverwriteCaption) {
         switch (overwrite_) {
-        case Overwrite::Replace:
-            return Answer::Ok;
-        case Overwrite::Keep:
-            err_ << Line(text) << '\n' << std::flush;
-            return Answer::Cancel;
-        case Overwrite::Ask: {
-            err_ << Line(text) << " [y/N] " << std::flush;
-            std::string reply;
-            if (!std::getline(in_, reply)) {
-                err_ << '\n' << std::flush;
+            case Overwrite::Replace:
+                return Answer::Ok;
+            case Overwrite::Keep:
+                err_ << Line(text) << '\n' << std::flush;
                 return Answer::Cancel;
+            case Overwrite::Ask: {
+                err_ << Line(text) << " [y/N] " << std::flush;
+                std::string reply;
+                if (!std::getline(in_, reply)) {
+                    err_ << '\n' << std::flush;
+                    return Answer::Cancel;
+                }
+                return IsYes(reply) ? Answer::Ok : Answer::Cancel;
             }
-            return IsYes(reply) ? Answer::Ok : Answer::Cancel;
-        }
         }
     }
     err_ << Line(text) << '\n' << std::flush;

@@ -2,32 +2,10 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace kovrin::cli::test {
-
-// A fresh temporary folder, removed with everything in it when the object goes.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Root() const { return root_; }
-
-    // Writes `bytes` to `name` (relative to the root), making folders as needed.
-    void Write(const std::filesystem::path& name, const std::string& bytes) const;
-    // The bytes of `name`; fails the test when it cannot be read.
-    std::string Read(const std::filesystem::path& name) const;
-    // Every file and folder below the root, as generic relative paths.
-    std::set<std::string> Names() const;
-
-private:
-    std::filesystem::path root_;
-};
 
 // How the program ended and what it printed.
 struct Outcome {

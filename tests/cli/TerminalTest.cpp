@@ -8,10 +8,17 @@
 
 #include "cli/Cli.h"
 #include "platform/Files.h"
-#include "tests/cli/CliHarness.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempFolder.h"
 
 namespace kovrin::cli::test {
 namespace {
+
+// Rows print as their names in test listings.
+using kovrin::testing::PrintTo;
+using kovrin::testing::ReadBytes;
+using kovrin::testing::RowName;
+using kovrin::testing::TempFolder;
 
 const std::string kSource = "One\r\n\r\nTwo";
 const std::string kDocument =
@@ -25,7 +32,7 @@ struct Result {
     int status;
     std::string out;
     std::string err;
-    std::string unread;  // what the question left on the terminal
+    std::string unread;  // what the questions left on the terminal
 };
 
 Result RunMain(const std::vector<std::string>& args, const std::string& typed, bool terminal) {
@@ -42,95 +49,95 @@ Result RunMain(const std::vector<std::string>& args, const std::string& typed, b
 }
 
 struct ReplyRow {
-    const char* name;
+    std::string name;
     std::string typed;
     bool replaced;
     std::string unread;
 };
 
-TEST(TerminalTest, OverwriteQuestionTakesYesOnly) {
-    const std::vector<ReplyRow> rows = {
-        {"y", "y\n", true, ""},
-        {"Y", "Y\n", true, ""},
-        {"yes", "yes\n", true, ""},
-        {"blank before y", " y\n", true, ""},
-        {"n", "n\n", false, ""},
-        {"no", "no\n", false, ""},
-        {"empty line: the default is no", "\n", false, ""},
-        {"end of input", "", false, ""},
-        {"anything else", "ok\n", false, ""},
-        {"one line per question", "y\nn\n", true, "n\n"},
-        {"last line without a line feed", "y", true, ""},
-    };
-    for (const ReplyRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempFolder folder;
-        folder.Write("in.txt", kSource);
-        folder.Write("in.html", kOld);
-        const std::string source = (folder.Root() / "in.txt").string();
-        const std::string save = (folder.Root() / "in.html").string();
-        const Result result = RunMain({source}, row.typed, true);
-        EXPECT_EQ(result.status, row.replaced ? 0 : 1);
-        EXPECT_EQ(result.out, "");
-        // A reply cut off by the end of input is followed by a line feed of our own.
-        EXPECT_EQ(result.err, "kovrin-convert: " + save + kQuestion + (row.typed.empty() ? "\n" : ""));
-        EXPECT_EQ(folder.Read("in.html"), row.replaced ? kDocument : kOld);
-        EXPECT_EQ(result.unread, row.unread);
-    }
+class ReplyTest : public ::testing::TestWithParam<ReplyRow> {};
+
+TEST_P(ReplyTest, OnlyYesReplaces) {
+    const ReplyRow& row = GetParam();
+    TempFolder folder;
+    folder.Write("in.txt", kSource);
+    folder.Write("in.html", kOld);
+    const Result result = RunMain({(folder / "in.txt").string()}, row.typed, true);
+    EXPECT_EQ(result.status, row.replaced ? 0 : 1);
+    EXPECT_EQ(result.out, "");
+    // End of input ends the question's line, as a typed reply would.
+    EXPECT_EQ(result.err, "kovrin-convert: " + (folder / "in.html").string() + kQuestion +
+                              (row.typed.empty() ? "\n" : ""));
+    EXPECT_EQ(ReadBytes(folder / "in.html"), row.replaced ? kDocument : kOld);
+    EXPECT_EQ(result.unread, row.unread);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, ReplyTest,
+    ::testing::Values(ReplyRow{"LowerY", "y\n", true, ""}, ReplyRow{"UpperY", "Y\n", true, ""},
+                      ReplyRow{"Yes", "yes\n", true, ""}, ReplyRow{"BlankBeforeY", " y\n", true, ""},
+                      ReplyRow{"LastLineWithoutALineFeed", "y", true, ""},
+                      ReplyRow{"OneLinePerQuestion", "y\nn\n", true, "n\n"},
+                      ReplyRow{"LowerN", "n\n", false, ""}, ReplyRow{"No", "no\n", false, ""},
+                      ReplyRow{"EmptyLineMeansNo", "\n", false, ""},
+                      ReplyRow{"EndOfInputMeansNo", "", false, ""},
+                      ReplyRow{"AnythingElseMeansNo", "ok\n", false, ""}),
+    RowName{});
 
 TEST(TerminalTest, EachSourceGetsItsOwnQuestion) {
     TempFolder folder;
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) folder.Write(name, kSource);
     folder.Write("a.html", kOld);
     folder.Write("c.html", kOld);
-    const auto at = [&](const char* name) { return (folder.Root() / name).string(); };
+    const auto at = [&](const char* name) { return (folder / name).string(); };
     const Result result = RunMain({at("a.txt"), at("b.txt"), at("c.txt")}, "n\ny\n", true);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "kovrin-convert: " + at("a.html") + kQuestion + "kovrin-convert: " +
-                              at("c.html") + kQuestion);
-    EXPECT_EQ(folder.Read("a.html"), kOld);
-    EXPECT_EQ(folder.Read("b.html"), kDocument);
-    EXPECT_EQ(folder.Read("c.html"), kDocument);
+    EXPECT_EQ(result.err,
+              "kovrin-convert: " + at("a.html") + kQuestion + "kovrin-convert: " + at("c.html") + kQuestion);
+    EXPECT_EQ(ReadBytes(folder / "a.html"), kOld);
+    EXPECT_EQ(ReadBytes(folder / "b.html"), kDocument);
+    EXPECT_EQ(ReadBytes(folder / "c.html"), kDocument);
 }
 
 struct NoQuestionRow {
-    const char* name;
+    std::string name;
     std::vector<std::string> options;
     bool terminal;
     int status;
     bool replaced;
 };
 
-TEST(TerminalTest, NoQuestionWithForceOrWithoutATerminal) {
-    const std::vector<NoQuestionRow> rows = {
-        {"-f on a terminal replaces without asking", {"-f"}, true, 0, true},
-        {"-f without a terminal replaces", {"-f"}, false, 0, true},
-        {"without a terminal the file is kept and nothing read", {}, false, 1, false},
-    };
-    for (const NoQuestionRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempFolder folder;
-        folder.Write("in.txt", kSource);
-        folder.Write("in.html", kOld);
-        std::vector<std::string> args = row.options;
-        args.push_back((folder.Root() / "in.txt").string());
-        const Result result = RunMain(args, "n\n", row.terminal);
-        EXPECT_EQ(result.status, row.status);
-        EXPECT_EQ(result.err.find("[y/N]"), std::string::npos) << result.err;
-        EXPECT_EQ(folder.Read("in.html"), row.replaced ? kDocument : kOld);
-        EXPECT_EQ(result.unread, "n\n");
-    }
+class NoQuestionTest : public ::testing::TestWithParam<NoQuestionRow> {};
+
+TEST_P(NoQuestionTest, NothingIsRead) {
+    const NoQuestionRow& row = GetParam();
+    TempFolder folder;
+    folder.Write("in.txt", kSource);
+    folder.Write("in.html", kOld);
+    std::vector<std::string> args = row.options;
+    args.push_back((folder / "in.txt").string());
+    const Result result = RunMain(args, "n\n", row.terminal);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.err.find("[y/N]"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadBytes(folder / "in.html"), row.replaced ? kDocument : kOld);
+    EXPECT_EQ(result.unread, "n\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, NoQuestionTest,
+    ::testing::Values(NoQuestionRow{"ForceOnATerminalReplaces", {"-f"}, true, 0, true},
+                      NoQuestionRow{"ForceWithoutATerminalReplaces", {"-f"}, false, 0, true},
+                      NoQuestionRow{"WithoutATerminalTheFileIsKept", {}, false, 1, false}),
+    RowName{});
 
 TEST(TerminalTest, SuccessPrintsNothing) {
     TempFolder folder;
     folder.Write("in.txt", kSource);
-    const Result result = RunMain({(folder.Root() / "in.txt").string()}, "", true);
+    const Result result = RunMain({(folder / "in.txt").string()}, "", true);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(folder.Read("in.html"), kDocument);
+    EXPECT_EQ(ReadBytes(folder / "in.html"), kDocument);
 }
 
 }  // namespace
