@@ -17,6 +17,7 @@
 #include "engine/ConversionRun.h"
 #include "engine/SavePath.h"
 #include "platform/Files.h"
+#include "ui/About.h"
 #include "ui/DialogService.h"
 #include "ui/TextBytes.h"
 
@@ -60,6 +61,7 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::ui::DialogService
     connect(ui->btnGo, &QPushButton::clicked, this, &TfrmKovrin::btnGoClick);
     connect(ui->btnFile, &QPushButton::clicked, this, &TfrmKovrin::btnFileClick);
     connect(ui->btnQuit, &QPushButton::clicked, this, &TfrmKovrin::btnQuitClick);
+    connect(ui->btnAbout, &QPushButton::clicked, this, &TfrmKovrin::btnAboutClick);
     // toggled, not clicked: the rules must also follow a tick set by the program.
     connect(ui->chkTagHeader, &QCheckBox::toggled, this, &TfrmKovrin::chkTagHeaderClick);
     connect(ui->chkTitle, &QCheckBox::toggled, this, &TfrmKovrin::chkTitleClick);
@@ -163,6 +165,15 @@ void TfrmKovrin::chkCssClick() {
 void TfrmKovrin::btnQuitClick() {
     // At once, without closing the window: exit handlers run and buffered output is flushed.
     std::exit(0);
+}
+
+void TfrmKovrin::btnAboutClick() {
+    // A new box for each showing, owned by this window, destroyed before the button comes back.
+    auto box = std::make_unique<TAboutBox>(this);
+    ui->btnAbout->setEnabled(false);
+    box->exec();
+    box.reset();
+    ui->btnAbout->setEnabled(true);
 }
 
 void TfrmKovrin::InitTabOrder() {
