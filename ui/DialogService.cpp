@@ -1,11 +1,19 @@
 #include "ui/DialogService.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "ui/TextBytes.h"
 
 namespace kovrin::ui {
+
+namespace {
+
+// Room in a title bar beside the caption: the window icon, the close box and the margins.
+constexpr int kTitleBarExtras = 96;
+
+}  // namespace
 
 QtDialogService::QtDialogService(QWidget* owner) : owner_(owner) {}
 
@@ -24,6 +32,15 @@ Answer QtDialogService::Show(const std::string& text, const std::string& caption
         box.setStandardButtons(QMessageBox::Ok);
     }
     box.setDefaultButton(QMessageBox::Ok);
+    // A close box and nothing else in the title bar, and wide enough to show the whole caption,
+    // as the system's own message boxes are.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int captionWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.setWindowModality(Qt::ApplicationModal);
     // Esc and the close box end the box with its escape button, so anything but OK is Cancel.
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;

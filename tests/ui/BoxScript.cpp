@@ -29,6 +29,9 @@ bool BoxScript::eventFilter(QObject* watched, QEvent* event) {
                                                          : QMessageBox::NoButton;
     seen.modality = box->windowModality();
     seen.textFormat = box->textFormat();
+    seen.flags = box->windowFlags();
+    seen.width = box->width();
+    seen.captionWidth = box->fontMetrics().horizontalAdvance(seen.caption);
     const Reply reply = seen_.size() < replies_.size() ? replies_[seen_.size()] : Reply::Escape;
     seen_.push_back(seen);
 

@@ -21,6 +21,9 @@ struct BoxSeen {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     Qt::WindowModality modality = Qt::NonModal;
     Qt::TextFormat textFormat = Qt::AutoText;
+    Qt::WindowFlags flags;
+    int width = 0;
+    int captionWidth = 0;  // the caption's advance in the box's font
 };
 
 // Answers the message boxes the application shows, in order, as a user would, and records what

@@ -59,16 +59,21 @@ void DialogServiceTest::messageBox() {
     owner.show();
     kovrin::ui::QtDialogService dialogs(&owner);
     BoxScript script({reply});
-    QCOMPARE(dialogs.Show("本文", "KOVRIN - 見出し", buttons), answer);
+    QCOMPARE(dialogs.Show("本文", "KOVRIN - ファイル読み取りエラー", buttons), answer);
 
     QCOMPARE(script.Seen().size(), std::size_t{1});
     const kovrin::testing::BoxSeen& box = script.Seen().front();
-    QCOMPARE(box.caption, QStringLiteral("KOVRIN - 見出し"));
+    QCOMPARE(box.caption, QStringLiteral("KOVRIN - ファイル読み取りエラー"));
     QCOMPARE(box.text, QStringLiteral("本文"));
     QCOMPARE(box.buttons, shown);
     QCOMPARE(box.defaultButton, QMessageBox::Ok);
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.modality, Qt::ApplicationModal);
+    // Only a close box in the title bar, and room for the whole caption beside it.
+    QVERIFY(box.flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!box.flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!box.flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY2(box.width >= box.captionWidth + 64, qPrintable(QStringLiteral("%1 %2").arg(box.width).arg(box.captionWidth)));
 }
 
 void DialogServiceTest::messageText_data() {

@@ -144,7 +144,12 @@ void MainWindowTest::windowFrameAndFont() {
     QCOMPARE(w.Get(QStringLiteral("btnGo"))->geometry(), QRect(456, 232, 81, 25));
     QVERIFY(window.findChildren<QMenuBar*>().isEmpty());
     QVERIFY(window.findChildren<QStatusBar*>().isEmpty());
-    QVERIFY(!window.windowIcon().isNull());
+    // The program's icon, for the window and the application alike.
+    const QImage icon(QStringLiteral(":/MAINICON"));
+    QCOMPARE(icon.size(), QSize(32, 32));
+    const auto pixels = [](const QIcon& i) { return i.pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32); };
+    QCOMPARE(pixels(window.windowIcon()), icon.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(pixels(QApplication::windowIcon()), icon.convertToFormat(QImage::Format_RGB32));
 
     QCOMPARE(window.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(window.font().pixelSize(), 12);
