@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "engine/ConversionRun.h"
@@ -55,8 +56,14 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::ui::DialogService
     OpenDialogKovrin->setNameFilters(
         {QStringLiteral("テキスト(*.txt)"), QStringLiteral("すべてのファイル(*.*)")});
 
-    const QList<QAbstractButton*> items = ui->rgrpCharCodeItems->buttons();
-    for (int index = 0; index < items.size(); ++index) ui->rgrpCharCodeItems->setId(items[index], index);
+    // The run reads the selected item's index: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp, -1 none.
+    ui->rgrpCharCodeItems->setId(ui->rbIso2022jp, 0);
+    ui->rgrpCharCodeItems->setId(ui->rbShiftJis, 1);
+    ui->rgrpCharCodeItems->setId(ui->rbEucJp, 2);
+
+    // Qt's edit boxes stop at 32767 characters unless told otherwise; these take any text.
+    for (QLineEdit* edit : {ui->txtFile, ui->txtSave, ui->txtTitle, ui->txtCss})
+        edit->setMaxLength(std::numeric_limits<int>::max());
 
     connect(ui->btnGo, &QPushButton::clicked, this, &TfrmKovrin::btnGoClick);
     connect(ui->btnFile, &QPushButton::clicked, this, &TfrmKovrin::btnFileClick);

@@ -362,6 +362,9 @@ void MainWindowTest::optionsReachTheRunEnabledOrNot_data() {
         "P Br Header Title[] CharCode=1 Css[]");
     row("paragraphs and line breaks off", {QStringLiteral("click:chkTagP"), QStringLiteral("click:chkTagBr")},
         "!P !Br Header Title[] CharCode=0 Css[]");
+    row("a pasted text longer than Qt's usual limit of 32767 characters is kept whole",
+        {QStringLiteral("paste:txtCss=") + QString(40000, QLatin1Char('x'))},
+        qPrintable(QStringLiteral("P Br Header Title[] CharCode=0 Css[%1]").arg(QString(40000, QLatin1Char('x')))));
     row("blanks around the texts are kept", {QStringLiteral("type:txtTitle= a "), QStringLiteral("type:txtCss= b ")},
         "P Br Header Title[ a ] CharCode=0 Css[ b ]");
 }

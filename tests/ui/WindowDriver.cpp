@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QtTest>
@@ -43,6 +44,11 @@ void WindowDriver::Do(const QStringList& steps) {
             QTest::keyClick(control, Qt::Key_Right);
         } else if (verb == QStringLiteral("set")) {
             qobject_cast<QAbstractButton*>(control)->setChecked(value == QStringLiteral("1"));
+        } else if (verb == QStringLiteral("paste")) {
+            auto* edit = qobject_cast<QLineEdit*>(control);
+            edit->setFocus(Qt::OtherFocusReason);
+            QGuiApplication::clipboard()->setText(value);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         } else if (verb == QStringLiteral("type")) {
             auto* edit = qobject_cast<QLineEdit*>(control);
             edit->setFocus(Qt::OtherFocusReason);

@@ -30,7 +30,8 @@ public:
     // Performs steps written as "click:<name>" (left mouse button on it), "space:<name>" (the
     // focus moved to it and the space bar pressed), "set:<name>=0|1" (the tick or selection
     // set by the program), "right:<name>" (the right arrow key pressed in it) and
-    // "type:<name>=<text>" (text typed at the end of an edit box).
+    // "type:<name>=<text>" (text typed at the end of an edit box) and "paste:<name>=<text>"
+    // (text pasted into an edit box with Ctrl+V).
     void Do(const QStringList& steps);
 
     // The object name of the widget with the keyboard focus, or "<none>".
