@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,29 @@
 #include "engine/SavePath.h"
 #include "tests/ui/WhenModal.h"
 #include "ui/DialogService.h"
+
+namespace {
+
+// While not zero, an allocation of exactly this many bytes fails. The chosen path's conversion
+// to bytes is the window's own code, so the failure starts and is caught inside the protected
+// region without unwinding through Qt.
+std::atomic<std::size_t> failingAllocationSize{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (size != 0 && size == failingAllocationSize.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -80,6 +106,33 @@ struct Window {
         QTest::mouseClick(btnFile, Qt::LeftButton);
     }
 };
+
+// A chosen path whose conversion to bytes runs out of memory once armed: a byte string of its
+// length asks for one byte more, for the terminating zero.
+struct FailingChoice {
+    const QString path = QStringLiteral("/data/") + QString(3000, QLatin1Char('a')) + QStringLiteral("/メモ.txt");
+
+    FailingChoice() = default;
+    ~FailingChoice() { failingAllocationSize = 0; }
+    FailingChoice(const FailingChoice&) = delete;
+    FailingChoice& operator=(const FailingChoice&) = delete;
+
+    void Arm() const { failingAllocationSize = static_cast<std::size_t>(path.toUtf8().size()) + 1; }
+};
+
+// False under a tool that puts its own allocation functions in place of the test's (valgrind).
+bool AllocationFailuresTakeEffect() {
+    constexpr std::size_t kProbe = 12345;
+    failingAllocationSize = kProbe;
+    bool failed = false;
+    try {
+        ::operator delete(::operator new(kProbe));
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    failingAllocationSize = 0;
+    return failed;
+}
 
 const QString kTextFiles = QStringLiteral("テキスト(*.txt)");
 const QString kAllFiles = QStringLiteral("すべてのファイル(*.*)");
@@ -280,23 +333,27 @@ void FileSelectionTest::cancelledOpeningKeepsFolderAndTypeOfLastChoice() {
 }
 
 void FileSelectionTest::failureInsideTheRegionShowsTheMessage() {
+    if (!AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
     Window w;
     w.txtSave->setText(QStringLiteral("/data/typed by hand.html"));
-    // Writing the chosen path into its box fails after the text is in place.
-    const QMetaObject::Connection failing = QObject::connect(
-        w.txtFile, &QLineEdit::textChanged, [] { throw std::runtime_error("the box refused the text"); });
-    w.Choose(QStringLiteral("/data/メモ.txt"));
-    QObject::disconnect(failing);
+    QString chosen;
+    {
+        const FailingChoice failing;
+        chosen = failing.path;
+        failing.Arm();
+        w.Choose(chosen);
+    }
 
     QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(w.dialogs->messages[0].text, QStringLiteral("指定したファイル名が正しくありませんでした。"));
     QCOMPARE(w.dialogs->messages[0].caption, QStringLiteral("KOVRIN - エラー"));
     QCOMPARE(w.dialogs->messages[0].buttons, kovrin::Buttons::Ok);
-    QCOMPARE(w.txtFile->text(), QStringLiteral("/data/メモ.txt"));
+    QCOMPARE(w.txtFile->text(), chosen);
     QCOMPARE(w.txtSave->text(), QStringLiteral("/data/typed by hand.html"));
 
     // The window goes on working.
     w.Choose(QStringLiteral("/data/次.txt"));
+    QCOMPARE(w.txtFile->text(), QStringLiteral("/data/次.txt"));
     QCOMPARE(w.txtSave->text(), QStringLiteral("/data/次.html"));
     QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
 }
@@ -375,8 +432,7 @@ void FileSelectionTest::realDialogReopensWhereTheLastChoiceWas() {
 }
 
 void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
+    if (!AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
     TfrmKovrin window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -384,7 +440,7 @@ void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
     auto* txtSave = window.findChild<QLineEdit*>(QStringLiteral("txtSave"));
     auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
     txtSave->setText(QStringLiteral("前の保存先.html"));
-    QObject::connect(txtFile, &QLineEdit::textChanged, [] { throw std::runtime_error("the box refused the text"); });
+    const FailingChoice failing;
 
     QString text, caption;
     QMessageBox::Icon icon = QMessageBox::Critical;
@@ -401,7 +457,8 @@ void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
             applicationModal = box->windowModality() == Qt::ApplicationModal;
             QTest::keyClick(KeyTarget(box), Qt::Key_Return);
         });
-        TypeIntoDialog(dialog, root.path() + QStringLiteral("/名前.txt"));
+        failing.Arm();
+        TypeIntoDialog(dialog, failing.path);
     });
     QTest::mouseClick(btnFile, Qt::LeftButton);
 
@@ -411,7 +468,7 @@ void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
     QCOMPARE(buttons.size(), 1);
     QCOMPARE(okButton, QMessageBox::Ok);
     QVERIFY(applicationModal);
-    QCOMPARE(txtFile->text(), root.path() + QStringLiteral("/名前.txt"));
+    QCOMPARE(txtFile->text(), failing.path);
     QCOMPARE(txtSave->text(), QStringLiteral("前の保存先.html"));
 }
 
