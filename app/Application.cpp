@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* kUnknownError = "予期しないエラーが発生しました。";
 
-QString FamilyOfWindows() { return QStringLiteral("ＭＳ Ｐゴシック"); }
+QString FamilyOfWindows() {
+    return QStringLiteral("ＭＳ Ｐゴシック");
+}
 
 }  // namespace
 
@@ -25,9 +27,8 @@ KovrinApplication::KovrinApplication(int& argc, char** argv) : QApplication(argc
     // a proportional Japanese Gothic of the same pixel height stands in; without one, Qt takes a
     // Latin face with fixed-width kana and the labels no longer fit. This must be in place before
     // any font is matched.
-    QFont::insertSubstitutions(FamilyOfWindows(),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
-                                QStringLiteral("Noto Sans CJK JP")});
+    QFont::insertSubstitutions(FamilyOfWindows(), {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+                                                   QStringLiteral("Noto Sans CJK JP")});
     QFont font(FamilyOfWindows());
     font.setPixelSize(12);
     setFont(font);

@@ -17,8 +17,7 @@ constexpr int kTitleBarExtras = 96;
 
 QtDialogService::QtDialogService(QWidget* owner) : owner_(owner) {}
 
-Answer QtDialogService::Show(const std::string& text, const std::string& caption,
-                             Buttons buttons) {
+Answer QtDialogService::Show(const std::string& text, const std::string& caption, Buttons buttons) {
     QMessageBox box(owner_);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(QString::fromStdString(caption));

@@ -119,9 +119,9 @@ kovrin::ConversionOptions TfrmKovrin::ReadOptions() const {
 void TfrmKovrin::btnGoClick() {
     const kovrin::ConversionOptions options = ReadOptions();
     const std::unique_ptr<kovrin::FileService> files = kovrin::platform::MakeFileService();
-    const kovrin::RunEnd end = kovrin::RunConversion(
-        kovrin::ui::PathFromText(ui->txtFile->text()), kovrin::ui::PathFromText(ui->txtSave->text()),
-        options, *dialogs, *files);
+    const kovrin::RunEnd end =
+        kovrin::RunConversion(kovrin::ui::PathFromText(ui->txtFile->text()),
+                              kovrin::ui::PathFromText(ui->txtSave->text()), options, *dialogs, *files);
     if (end == kovrin::RunEnd::Succeeded) ui->btnQuit->setFocus();
 }
 
@@ -185,10 +185,9 @@ void TfrmKovrin::btnAboutClick() {
 
 void TfrmKovrin::InitTabOrder() {
     QWidget* const order[] = {
-        ui->txtFile,     ui->btnFile,    ui->txtSave,  ui->chkTagHeader, ui->chkTitle,
-        ui->txtTitle,    ui->chkCharCode, ui->rbIso2022jp, ui->rbShiftJis, ui->rbEucJp,
-        ui->chkCss,      ui->txtCss,     ui->chkTagP,  ui->chkTagBr,     ui->btnGo,
-        ui->btnAbout,    ui->btnQuit,
+        ui->txtFile,     ui->btnFile,     ui->txtSave,    ui->chkTagHeader, ui->chkTitle, ui->txtTitle,
+        ui->chkCharCode, ui->rbIso2022jp, ui->rbShiftJis, ui->rbEucJp,      ui->chkCss,   ui->txtCss,
+        ui->chkTagP,     ui->chkTagBr,    ui->btnGo,      ui->btnAbout,     ui->btnQuit,
     };
     for (QWidget* control : order) {
         if (qobject_cast<QRadioButton*>(control) == nullptr) control->setFocusPolicy(Qt::StrongFocus);

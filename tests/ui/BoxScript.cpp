@@ -14,7 +14,9 @@ BoxScript::BoxScript(std::vector<Reply> replies) : replies_(std::move(replies)) 
     QApplication::instance()->installEventFilter(this);
 }
 
-BoxScript::~BoxScript() { QApplication::instance()->removeEventFilter(this); }
+BoxScript::~BoxScript() {
+    QApplication::instance()->removeEventFilter(this);
+}
 
 bool BoxScript::eventFilter(QObject* watched, QEvent* event) {
     auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
@@ -25,8 +27,8 @@ bool BoxScript::eventFilter(QObject* watched, QEvent* event) {
     seen.text = box->text();
     seen.icon = box->icon();
     seen.buttons = box->standardButtons();
-    seen.defaultButton = box->defaultButton() != nullptr ? box->standardButton(box->defaultButton())
-                                                         : QMessageBox::NoButton;
+    seen.defaultButton =
+        box->defaultButton() != nullptr ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
     seen.modality = box->windowModality();
     seen.textFormat = box->textFormat();
     seen.flags = box->windowFlags();
@@ -41,15 +43,15 @@ bool BoxScript::eventFilter(QObject* watched, QEvent* event) {
         [target = QPointer<QMessageBox>(box), reply] {
             if (target.isNull()) return;
             switch (reply) {
-            case Reply::Return:
-                QTest::keyClick(target.data(), Qt::Key_Return);
-                break;
-            case Reply::Escape:
-                QTest::keyClick(target.data(), Qt::Key_Escape);
-                break;
-            case Reply::CloseBox:
-                target->close();
-                break;
+                case Reply::Return:
+                    QTest::keyClick(target.data(), Qt::Key_Return);
+                    break;
+                case Reply::Escape:
+                    QTest::keyClick(target.data(), Qt::Key_Escape);
+                    break;
+                case Reply::CloseBox:
+                    target->close();
+                    break;
             }
         },
         Qt::QueuedConnection);

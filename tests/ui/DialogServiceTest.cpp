@@ -44,7 +44,8 @@ void DialogServiceTest::messageBox_data() {
     QTest::newRow("OK alone, close box") << Buttons::Ok << Reply::CloseBox << Answer::Ok << ok;
     QTest::newRow("OK and Cancel, Enter presses the default OK")
         << Buttons::OkCancel << Reply::Return << Answer::Ok << okCancel;
-    QTest::newRow("OK and Cancel, Esc is Cancel") << Buttons::OkCancel << Reply::Escape << Answer::Cancel << okCancel;
+    QTest::newRow("OK and Cancel, Esc is Cancel")
+        << Buttons::OkCancel << Reply::Escape << Answer::Cancel << okCancel;
     QTest::newRow("OK and Cancel, the close box is Cancel")
         << Buttons::OkCancel << Reply::CloseBox << Answer::Cancel << okCancel;
 }
@@ -73,15 +74,16 @@ void DialogServiceTest::messageBox() {
     QVERIFY(box.flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!box.flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!box.flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QVERIFY2(box.width >= box.captionWidth + 64, qPrintable(QStringLiteral("%1 %2").arg(box.width).arg(box.captionWidth)));
+    QVERIFY2(box.width >= box.captionWidth + 64,
+             qPrintable(QStringLiteral("%1 %2").arg(box.width).arg(box.captionWidth)));
 }
 
 void DialogServiceTest::messageText_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("a fixed sentence") << QByteArray("タグの追加が正常終了しました。")
-                                      << QStringLiteral("タグの追加が正常終了しました。");
+    QTest::newRow("a fixed sentence")
+        << QByteArray("タグの追加が正常終了しました。") << QStringLiteral("タグの追加が正常終了しました。");
     QTest::newRow("a path in front of the missing-source sentence")
         << QByteArray("/d/memo.txt\n\nこのファイルはありません。処理を中止します。")
         << QStringLiteral("/d/memo.txt\n\nこのファイルはありません。処理を中止します。");
@@ -107,10 +109,14 @@ void DialogServiceTest::pathsKeepTheirBytes_data() {
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("blanks at both ends kept") << QStringLiteral(" /d/a b.txt ") << QByteArray(" /d/a b.txt ");
-    QTest::newRow("a relative path stays relative") << QStringLiteral("a/../b.txt") << QByteArray("a/../b.txt");
+    QTest::newRow("a relative path stays relative")
+        << QStringLiteral("a/../b.txt") << QByteArray("a/../b.txt");
     QTest::newRow("Japanese in the system's UTF-8")
-        << QStringLiteral("/d/日本語ﾃｷｽﾄ.txt") << QByteArray("/d/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xEF\xBE\x83\xEF\xBD\xB7\xEF\xBD\xBD\xEF\xBE\x84.txt");
-    QTest::newRow("a backslash is a character of the name") << QStringLiteral("a\\b.txt") << QByteArray("a\\b.txt");
+        << QStringLiteral("/d/日本語ﾃｷｽﾄ.txt")
+        << QByteArray(
+               "/d/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xEF\xBE\x83\xEF\xBD\xB7\xEF\xBD\xBD\xEF\xBE\x84.txt");
+    QTest::newRow("a backslash is a character of the name")
+        << QStringLiteral("a\\b.txt") << QByteArray("a\\b.txt");
     QTest::newRow("empty") << QString() << QByteArray();
 }
 
@@ -126,9 +132,11 @@ void DialogServiceTest::titleBytesInCodePage932_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("kanji and katakana") << QStringLiteral("日本語テキスト")
-                                        << QByteArray("\x93\xFA\x96\x7B\x8C\xEA\x83\x65\x83\x4C\x83\x58\x83\x67");
-    QTest::newRow("half-width katakana") << QStringLiteral("ﾃｷｽﾄｶﾞ") << QByteArray("\xC3\xB7\xBD\xC4\xB6\xDE");
+    QTest::newRow("kanji and katakana")
+        << QStringLiteral("日本語テキスト")
+        << QByteArray("\x93\xFA\x96\x7B\x8C\xEA\x83\x65\x83\x4C\x83\x58\x83\x67");
+    QTest::newRow("half-width katakana")
+        << QStringLiteral("ﾃｷｽﾄｶﾞ") << QByteArray("\xC3\xB7\xBD\xC4\xB6\xDE");
     QTest::newRow("a backslash stays 5C, not a yen sign") << QStringLiteral("a\\b") << QByteArray("a\\b");
     QTest::newRow("full-width tilde and NEC circled one")
         << QStringLiteral("～①") << QByteArray("\x81\x60\x87\x40");

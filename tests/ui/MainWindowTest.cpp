@@ -37,9 +37,9 @@ const QStringList kCheckBoxes = {QStringLiteral("chkTagHeader"), QStringLiteral(
                                  QStringLiteral("chkTagP"),      QStringLiteral("chkTagBr")};
 
 // The controls whose enabled state follows the ticks of others.
-const QStringList kDependants = {QStringLiteral("chkTitle"),     QStringLiteral("txtTitle"),
-                                 QStringLiteral("chkCharCode"),  QStringLiteral("rgrpCharCode"),
-                                 QStringLiteral("chkCss"),       QStringLiteral("txtCss")};
+const QStringList kDependants = {QStringLiteral("chkTitle"),    QStringLiteral("txtTitle"),
+                                 QStringLiteral("chkCharCode"), QStringLiteral("rgrpCharCode"),
+                                 QStringLiteral("chkCss"),      QStringLiteral("txtCss")};
 
 QStringList Names(const char* spaced) {
     return QString::fromUtf8(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -147,7 +147,9 @@ void MainWindowTest::windowFrameAndFont() {
     // The program's icon, for the window and the application alike.
     const QImage icon(QStringLiteral(":/MAINICON"));
     QCOMPARE(icon.size(), QSize(32, 32));
-    const auto pixels = [](const QIcon& i) { return i.pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto pixels = [](const QIcon& i) {
+        return i.pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32);
+    };
     QCOMPARE(pixels(window.windowIcon()), icon.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(pixels(QApplication::windowIcon()), icon.convertToFormat(QImage::Format_RGB32));
 
@@ -204,7 +206,8 @@ void MainWindowTest::controlPlaces() {
     const QWidget* control = w.Get(name);
     QVERIFY(control != nullptr);
     QCOMPARE(control->parentWidget()->objectName(), parent);
-    if (qobject_cast<const QCheckBox*>(control) != nullptr || qobject_cast<const QRadioButton*>(control) != nullptr) {
+    if (qobject_cast<const QCheckBox*>(control) != nullptr ||
+        qobject_cast<const QRadioButton*>(control) != nullptr) {
         // A box may grow to the right to show its whole text in a wider stand-in face.
         QCOMPARE(control->geometry().topLeft(), place.topLeft());
         QCOMPARE(control->height(), place.height());
@@ -219,9 +222,9 @@ void MainWindowTest::controlPlaces() {
 
 void MainWindowTest::textsShowWhole_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"lblFile", "lblSave", "btnFile", "chkTagHeader", "chkTitle", "chkCharCode",
-                             "chkCss", "chkTagP", "chkTagBr", "rbIso2022jp", "rbShiftJis", "rbEucJp",
-                             "btnQuit", "btnAbout", "btnGo"})
+    for (const char* name :
+         {"lblFile", "lblSave", "btnFile", "chkTagHeader", "chkTitle", "chkCharCode", "chkCss", "chkTagP",
+          "chkTagBr", "rbIso2022jp", "rbShiftJis", "rbEucJp", "btnQuit", "btnAbout", "btnGo"})
         QTest::newRow(name) << QString::fromUtf8(name);
 }
 
@@ -282,23 +285,31 @@ void MainWindowTest::enablingRules_data() {
     row("header ticked again enables all six",
         {QStringLiteral("click:chkTagHeader"), QStringLiteral("click:chkTagHeader")}, all, allTicked);
     row("title unticked disables its box only", {QStringLiteral("click:chkTitle")},
-        "chkTitle chkCharCode rgrpCharCode chkCss txtCss", "chkTagHeader chkCharCode chkCss chkTagP chkTagBr");
+        "chkTitle chkCharCode rgrpCharCode chkCss txtCss",
+        "chkTagHeader chkCharCode chkCss chkTagP chkTagBr");
     row("encoding unticked disables the radio group only", {QStringLiteral("click:chkCharCode")},
         "chkTitle txtTitle chkCharCode chkCss txtCss", "chkTagHeader chkTitle chkCss chkTagP chkTagBr");
     row("style sheet unticked disables its box only", {QStringLiteral("click:chkCss")},
-        "chkTitle txtTitle chkCharCode rgrpCharCode chkCss", "chkTagHeader chkTitle chkCharCode chkTagP chkTagBr");
+        "chkTitle txtTitle chkCharCode rgrpCharCode chkCss",
+        "chkTagHeader chkTitle chkCharCode chkTagP chkTagBr");
     row("title unticked, header off and on: title box stays disabled",
-        {QStringLiteral("click:chkTitle"), QStringLiteral("click:chkTagHeader"), QStringLiteral("click:chkTagHeader")},
-        "chkTitle chkCharCode rgrpCharCode chkCss txtCss", "chkTagHeader chkCharCode chkCss chkTagP chkTagBr");
+        {QStringLiteral("click:chkTitle"), QStringLiteral("click:chkTagHeader"),
+         QStringLiteral("click:chkTagHeader")},
+        "chkTitle chkCharCode rgrpCharCode chkCss txtCss",
+        "chkTagHeader chkCharCode chkCss chkTagP chkTagBr");
     row("encoding unticked, header off and on: radio group stays disabled",
-        {QStringLiteral("click:chkCharCode"), QStringLiteral("click:chkTagHeader"), QStringLiteral("click:chkTagHeader")},
+        {QStringLiteral("click:chkCharCode"), QStringLiteral("click:chkTagHeader"),
+         QStringLiteral("click:chkTagHeader")},
         "chkTitle txtTitle chkCharCode chkCss txtCss", "chkTagHeader chkTitle chkCss chkTagP chkTagBr");
     row("style sheet unticked, header off and on: its box stays disabled",
-        {QStringLiteral("click:chkCss"), QStringLiteral("click:chkTagHeader"), QStringLiteral("click:chkTagHeader")},
-        "chkTitle txtTitle chkCharCode rgrpCharCode chkCss", "chkTagHeader chkTitle chkCharCode chkTagP chkTagBr");
+        {QStringLiteral("click:chkCss"), QStringLiteral("click:chkTagHeader"),
+         QStringLiteral("click:chkTagHeader")},
+        "chkTitle txtTitle chkCharCode rgrpCharCode chkCss",
+        "chkTagHeader chkTitle chkCharCode chkTagP chkTagBr");
     row("all three unticked, header off and on: only the three boxes come back",
-        {QStringLiteral("click:chkTitle"), QStringLiteral("click:chkCharCode"), QStringLiteral("click:chkCss"),
-         QStringLiteral("click:chkTagHeader"), QStringLiteral("click:chkTagHeader")},
+        {QStringLiteral("click:chkTitle"), QStringLiteral("click:chkCharCode"),
+         QStringLiteral("click:chkCss"), QStringLiteral("click:chkTagHeader"),
+         QStringLiteral("click:chkTagHeader")},
         "chkTitle chkCharCode chkCss", "chkTagHeader chkTagP chkTagBr");
     row("space bar on the header box runs the rule", {QStringLiteral("space:chkTagHeader")}, "",
         "chkTitle chkCharCode chkCss chkTagP chkTagBr");
@@ -307,7 +318,8 @@ void MainWindowTest::enablingRules_data() {
     row("header unticked by the program runs the rule", {QStringLiteral("set:chkTagHeader=0")}, "",
         "chkTitle chkCharCode chkCss chkTagP chkTagBr");
     row("title ticked by the program while the header is off: its box stays disabled",
-        {QStringLiteral("click:chkTagHeader"), QStringLiteral("set:chkTitle=0"), QStringLiteral("set:chkTitle=1")},
+        {QStringLiteral("click:chkTagHeader"), QStringLiteral("set:chkTitle=0"),
+         QStringLiteral("set:chkTitle=1")},
         "", "chkTitle chkCharCode chkCss chkTagP chkTagBr");
     row("paragraph and line break boxes have no dependants",
         {QStringLiteral("click:chkTagP"), QStringLiteral("click:chkTagBr")}, all,
@@ -345,7 +357,8 @@ void MainWindowTest::optionsReachTheRunEnabledOrNot_data() {
     // Each flag by its name, "!" in front when it is off; the selected item after "=".
     row("defaults", {}, "P Br Header Title[] CharCode=0 Css[]");
     row("header off: ticked but disabled options still copied as set",
-        {QStringLiteral("type:txtTitle=Notes"), QStringLiteral("type:txtCss=a.css"), QStringLiteral("click:chkTagHeader")},
+        {QStringLiteral("type:txtTitle=Notes"), QStringLiteral("type:txtCss=a.css"),
+         QStringLiteral("click:chkTagHeader")},
         "P Br !Header Title[Notes] CharCode=0 Css[a.css]");
     row("title unticked keeps its disabled text",
         {QStringLiteral("type:txtTitle=Notes"), QStringLiteral("click:chkTitle")},
@@ -358,14 +371,17 @@ void MainWindowTest::optionsReachTheRunEnabledOrNot_data() {
         "P Br Header Title[] CharCode=0 !Css[a.css]");
     row("shift_jis is item 1", {QStringLiteral("click:rbShiftJis")}, "P Br Header Title[] CharCode=1 Css[]");
     row("euc-jp is item 2", {QStringLiteral("click:rbEucJp")}, "P Br Header Title[] CharCode=2 Css[]");
-    row("arrow key moves the selection", {QStringLiteral("click:rbIso2022jp"), QStringLiteral("right:rbIso2022jp")},
+    row("arrow key moves the selection",
+        {QStringLiteral("click:rbIso2022jp"), QStringLiteral("right:rbIso2022jp")},
         "P Br Header Title[] CharCode=1 Css[]");
     row("paragraphs and line breaks off", {QStringLiteral("click:chkTagP"), QStringLiteral("click:chkTagBr")},
         "!P !Br Header Title[] CharCode=0 Css[]");
     row("a pasted text longer than Qt's usual limit of 32767 characters is kept whole",
         {QStringLiteral("paste:txtCss=") + QString(40000, QLatin1Char('x'))},
-        qPrintable(QStringLiteral("P Br Header Title[] CharCode=0 Css[%1]").arg(QString(40000, QLatin1Char('x')))));
-    row("blanks around the texts are kept", {QStringLiteral("type:txtTitle= a "), QStringLiteral("type:txtCss= b ")},
+        qPrintable(
+            QStringLiteral("P Br Header Title[] CharCode=0 Css[%1]").arg(QString(40000, QLatin1Char('x')))));
+    row("blanks around the texts are kept",
+        {QStringLiteral("type:txtTitle= a "), QStringLiteral("type:txtCss= b ")},
         "P Br Header Title[ a ] CharCode=0 Css[ b ]");
 }
 
@@ -396,7 +412,8 @@ void MainWindowTest::tabOrder_data() {
     QTest::addColumn<bool>("forwards");
     QTest::addColumn<QStringList>("expected");
 
-    const auto row = [](const char* name, QStringList steps, const char* start, bool forwards, const char* expected) {
+    const auto row = [](const char* name, QStringList steps, const char* start, bool forwards,
+                        const char* expected) {
         QTest::newRow(name) << steps << QString::fromUtf8(start) << forwards << Names(expected);
     };
     row("Tab through all fifteen places and round to the start", {}, "txtFile", true,
@@ -413,13 +430,14 @@ void MainWindowTest::tabOrder_data() {
         "chkCharCode rbIso2022jp");
     row("encoding unticked: the radio group is passed over", {QStringLiteral("set:chkCharCode=0")},
         "txtTitle", true, "chkCharCode chkCss");
-    row("into the group at shift_jis selected by the program", {QStringLiteral("set:rbShiftJis=1")}, "chkCharCode",
-        true, "rbShiftJis chkCss");
-    row("back into the group at shift_jis selected by the program", {QStringLiteral("set:rbShiftJis=1")}, "chkCss",
-        false, "rbShiftJis chkCharCode");
+    row("into the group at shift_jis selected by the program", {QStringLiteral("set:rbShiftJis=1")},
+        "chkCharCode", true, "rbShiftJis chkCss");
+    row("back into the group at shift_jis selected by the program", {QStringLiteral("set:rbShiftJis=1")},
+        "chkCss", false, "rbShiftJis chkCharCode");
     row("into the group at euc-jp selected with the arrow keys",
-        {QStringLiteral("click:rbIso2022jp"), QStringLiteral("right:rbIso2022jp"), QStringLiteral("right:rbShiftJis"),
-         QStringLiteral("click:chkCharCode"), QStringLiteral("click:chkCharCode")},
+        {QStringLiteral("click:rbIso2022jp"), QStringLiteral("right:rbIso2022jp"),
+         QStringLiteral("right:rbShiftJis"), QStringLiteral("click:chkCharCode"),
+         QStringLiteral("click:chkCharCode")},
         "chkCharCode", true, "rbEucJp chkCss");
 }
 
@@ -448,8 +466,10 @@ void MainWindowTest::tabOrder() {
 void MainWindowTest::exceptionFromAHandlerIsShownAndTheWindowGoesOn_data() {
     QTest::addColumn<bool>("standardException");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a standard exception shows its message") << true << QStringLiteral("ダイアログを開けません");
-    QTest::newRow("anything else shows a general message") << false << QStringLiteral("予期しないエラーが発生しました。");
+    QTest::newRow("a standard exception shows its message")
+        << true << QStringLiteral("ダイアログを開けません");
+    QTest::newRow("anything else shows a general message")
+        << false << QStringLiteral("予期しないエラーが発生しました。");
 }
 
 void MainWindowTest::exceptionFromAHandlerIsShownAndTheWindowGoesOn() {
@@ -460,7 +480,8 @@ void MainWindowTest::exceptionFromAHandlerIsShownAndTheWindowGoesOn() {
     auto* btnFile = w.Get<QPushButton>(QStringLiteral("btnFile"));
     {
         BoxScript boxes({Reply::Return});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not accepted by receiving widget")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("not accepted by receiving widget")));
         QTest::mouseClick(btnFile, Qt::LeftButton);
         QCOMPARE(boxes.Seen().size(), std::size_t{1});
         const kovrin::testing::BoxSeen& box = boxes.Seen().front();

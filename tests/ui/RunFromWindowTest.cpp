@@ -41,14 +41,14 @@ Box Overwrite(const char* path) {
 // One run from the window: the files before it, what is typed and ticked, how the boxes are
 // answered, and what the run must show and leave behind.
 struct RunCase {
-    QString source;                   // typed into txtFile; "{dir}/" is the test's folder
+    QString source;                         // typed into txtFile; "{dir}/" is the test's folder
     std::optional<QByteArray> sourceBytes;  // nothing: no file there
-    QString save;                     // typed into txtSave
+    QString save;                           // typed into txtSave
     std::optional<QByteArray> oldSave;      // a file already at the save path
-    QStringList steps;                // options set in the window before the run
+    QStringList steps;                      // options set in the window before the run
     std::vector<Reply> replies;
-    std::vector<Box> boxes;           // source-missing and overwrite texts: the path part only
-    std::optional<QByteArray> saveAfter;    // nothing: no file at the save path afterwards
+    std::vector<Box> boxes;               // source-missing and overwrite texts: the path part only
+    std::optional<QByteArray> saveAfter;  // nothing: no file at the save path afterwards
     bool focusOnQuit = false;
 };
 
@@ -57,7 +57,9 @@ constexpr const char* kHeadDefaults =
     "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
 constexpr const char* kTail = "</body>\r\n</html>";
 
-QByteArray Bytes(const char* text) { return QByteArray(text); }
+QByteArray Bytes(const char* text) {
+    return QByteArray(text);
+}
 
 const QStringList kNoSteps;
 
@@ -77,7 +79,8 @@ private slots:
 void RunFromWindowTest::run_data() {
     QTest::addColumn<RunCase>("c");
     const QByteArray twoParagraphs = QByteArray("ab\r\n\r\ncd", 8);
-
+    // One row a case, its fields in the order of RunCase.
+    // clang-format off
     QTest::newRow("title, shift_jis and paragraphs without line breaks, written piece by piece")
         << RunCase{QStringLiteral("{dir}/notes.txt"), twoParagraphs, QStringLiteral("{dir}/notes.html"), {},
                    {QStringLiteral("type:txtTitle=Notes"), QStringLiteral("click:rbShiftJis"),
@@ -168,6 +171,7 @@ void RunFromWindowTest::run_data() {
     QTest::newRow("save path in a missing folder: the file error, nothing created")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("x"), QStringLiteral("{dir}/no/a.html"), {}, kNoSteps,
                    {Reply::Return}, {kFileError}, {}, false};
+    // clang-format on
 }
 
 void RunFromWindowTest::run() {
@@ -238,8 +242,9 @@ void RunFromWindowTest::run() {
             expectedNames << info.fileName();
     }
     expectedNames.sort();
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
-             expectedNames);
+    QCOMPARE(
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+        expectedNames);
 
     // The window's own focus: on the offscreen platform nothing activates it after a box.
     const QWidget* focus = w.Window().focusWidget();
@@ -272,8 +277,9 @@ void RunFromWindowTest::secondRunAsksBeforeReplacing() {
 
     QStringList captions;
     for (const BoxSeen& seen : script.Seen()) captions << seen.caption;
-    QCOMPARE(captions, (QStringList{QStringLiteral("KOVRIN - 正常終了"), QStringLiteral("KOVRIN - 保存ファイル"),
-                                    QStringLiteral("KOVRIN - 正常終了")}));
+    QCOMPARE(captions,
+             (QStringList{QStringLiteral("KOVRIN - 正常終了"), QStringLiteral("KOVRIN - 保存ファイル"),
+                          QStringLiteral("KOVRIN - 正常終了")}));
     QFile file(save);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("x"));

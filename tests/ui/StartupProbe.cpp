@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         frmKovrin->installEventFilter(&witness);
         if (std::strcmp(way, "quit") == 0) {
             QTimer::singleShot(0, [] {
-                QTest::mouseClick(frmKovrin->findChild<QPushButton*>(QStringLiteral("btnQuit")), Qt::LeftButton);
+                QTest::mouseClick(frmKovrin->findChild<QPushButton*>(QStringLiteral("btnQuit")),
+                                  Qt::LeftButton);
             });
         } else if (std::strcmp(way, "close") == 0) {
             QTimer::singleShot(0, [] { frmKovrin->close(); });
