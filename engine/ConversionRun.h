@@ -30,6 +30,8 @@ public:
     virtual ~SaveFile() = default;
 
     // Stores `count` bytes at the current position; returns how many were stored (-1: none).
+    // A file layer may hold bytes back and hand them to the system later: a failure to store
+    // them then shows at a later Write or at Commit.
     virtual std::int64_t Write(const char* data, std::int64_t count) = 0;
 
     // Closes the file and puts it in place at the save path. False when either fails.

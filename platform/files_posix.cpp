@@ -144,21 +144,28 @@ public:
             ::unlink(tempPath_.c_str());
     }
 
+    // Small strings are gathered into one buffer, so a document of many short paragraphs costs
+    // one system call per buffer rather than one per paragraph. Nothing reaches the save path
+    // before Commit either way; a failure to store held bytes shows at a later Write or at Commit.
     std::int64_t Write(const char* data, std::int64_t count) override {
-        if (!out_ || count < 0) return -1;
-        std::int64_t total = 0;
-        while (total < count) {
-            const auto chunk = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
-            const ssize_t put = ::write(out_.Get(), data + total, chunk);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) break;  // a full disk and every other failure: report what is stored
-            total += put;
+        if (!out_ || count < 0 || failed_) return -1;
+        const auto size = static_cast<std::size_t>(count);
+        if (pending_.size() + size <= kBufferSize) {
+            pending_.append(data, size);
+            return count;
         }
-        return total == 0 && count > 0 ? -1 : total;
+        if (!Flush()) return -1;
+        if (size < kBufferSize) {
+            pending_.append(data, size);
+            return count;
+        }
+        const std::int64_t stored = WriteAll(data, count);
+        if (stored != count) failed_ = true;
+        return stored == 0 && count > 0 ? -1 : stored;
     }
 
     bool Commit() override {
-        if (!out_) return false;
+        if (!out_ || !Flush()) return false;
         // fsync before the rename: without it a crash soon after could leave an empty or partial
         // file where the user's old one was, the one thing replacing by rename is there to avoid.
         // One flush per run costs nothing a user would notice.
@@ -173,7 +180,32 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+    // Stores `count` bytes, however many calls it takes; returns how many were stored.
+    std::int64_t WriteAll(const char* data, std::int64_t count) {
+        std::int64_t total = 0;
+        while (total < count) {
+            const auto chunk = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
+            const ssize_t put = ::write(out_.Get(), data + total, chunk);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;  // a full disk and every other failure
+            total += put;
+        }
+        return total;
+    }
+
+    bool Flush() {
+        if (failed_) return false;
+        const auto count = static_cast<std::int64_t>(pending_.size());
+        failed_ = WriteAll(pending_.data(), count) != count;
+        pending_.clear();
+        return !failed_;
+    }
+
     Fd out_;
+    std::string pending_;  // written but not yet handed to the system
+    bool failed_ = false;  // some bytes could not be stored: the file is incomplete
     fs::path tempPath_;  // empty when writing in place, or once renamed into place
     struct stat tempStat_ {};
     Fd held_;

@@ -501,16 +501,33 @@ private:
     bool ok_ = false;
 };
 
-TEST_F(Saving, WriteThatRunsOutOfRoomReportsWhatWasStored) {
+TEST_F(Saving, RunningOutOfRoomFailsTheSaveAndLeavesNothing) {
+    // Short strings are held in a buffer, so the lack of room shows when it is handed over: at
+    // a later write or at the latest when committing. Once it has shown, the file stays failed.
     auto save = Create(folder / "out.html");
     ASSERT_NE(save, nullptr);
     {
         FileSizeLimit limit(10);
         ASSERT_TRUE(limit.Ok());
         EXPECT_EQ(Write(*save, "0123456"), 7);
-        EXPECT_EQ(Write(*save, "789abcdef"), 3) << "only the room left is stored";
-        EXPECT_EQ(Write(*save, "x"), -1) << "nothing stored";
-        EXPECT_EQ(Write(*save, ""), 0);
+        EXPECT_EQ(Write(*save, "789abcdef"), 9);
+        EXPECT_FALSE(save->Commit()) << "the bytes past the limit were never stored";
+        EXPECT_EQ(Write(*save, "x"), -1);
+    }
+    save.reset();
+    EXPECT_EQ(folder.Listing(), "in.txt") << "an uncommitted file was left";
+}
+
+TEST_F(Saving, LargeWriteThatRunsOutOfRoomReportsWhatWasStored) {
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    {
+        FileSizeLimit limit(1 << 20);
+        ASSERT_TRUE(limit.Ok());
+        const std::string large((1 << 20) + 100, 'x');
+        EXPECT_EQ(save->Write(large.data(), static_cast<std::int64_t>(large.size())), 1 << 20);
+        EXPECT_EQ(Write(*save, "y"), -1) << "a file that lost bytes takes no more";
+        EXPECT_FALSE(save->Commit());
     }
     save.reset();
     EXPECT_EQ(folder.Listing(), "in.txt") << "an uncommitted file was left";
