@@ -275,7 +275,7 @@ void MainWindowTest::enablingRules_data() {
     QTest::addColumn<QStringList>("enabled");  // which of the six dependants end up enabled
     QTest::addColumn<QStringList>("ticked");
 
-    const auto row = [](const char* name, QStringList steps, const char* enabled, const char* ticked) {
+    const auto row = [](const char* name, const QStringList& steps, const char* enabled, const char* ticked) {
         QTest::newRow(name) << steps << Names(enabled) << Names(ticked);
     };
     const char* all = "chkTitle txtTitle chkCharCode rgrpCharCode chkCss txtCss";
@@ -351,7 +351,7 @@ void MainWindowTest::optionsReachTheRunEnabledOrNot_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("expected");  // the nine values, as the test writes them below
 
-    const auto row = [](const char* name, QStringList steps, const char* expected) {
+    const auto row = [](const char* name, const QStringList& steps, const char* expected) {
         QTest::newRow(name) << steps << QString::fromUtf8(expected);
     };
     // Each flag by its name, "!" in front when it is off; the selected item after "=".
@@ -412,7 +412,7 @@ void MainWindowTest::tabOrder_data() {
     QTest::addColumn<bool>("forwards");
     QTest::addColumn<QStringList>("expected");
 
-    const auto row = [](const char* name, QStringList steps, const char* start, bool forwards,
+    const auto row = [](const char* name, const QStringList& steps, const char* start, bool forwards,
                         const char* expected) {
         QTest::newRow(name) << steps << QString::fromUtf8(start) << forwards << Names(expected);
     };
@@ -465,32 +465,48 @@ void MainWindowTest::tabOrder() {
 
 void MainWindowTest::exceptionFromAHandlerIsShownAndTheWindowGoesOn_data() {
     QTest::addColumn<bool>("standardException");
+    QTest::addColumn<bool>("byMouse");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a standard exception shows its message")
-        << true << QStringLiteral("ダイアログを開けません");
-    QTest::newRow("anything else shows a general message")
-        << false << QStringLiteral("予期しないエラーが発生しました。");
+    const QString what = QStringLiteral("ダイアログを開けません");
+    const QString general = QStringLiteral("予期しないエラーが発生しました。");
+    QTest::newRow("button clicked, a standard exception shows its message") << true << true << what;
+    QTest::newRow("button clicked, anything else shows a general message") << false << true << general;
+    QTest::newRow("handler called from the event queue, a standard exception") << true << false << what;
+    QTest::newRow("handler called from the event queue, anything else") << false << false << general;
 }
 
 void MainWindowTest::exceptionFromAHandlerIsShownAndTheWindowGoesOn() {
     QFETCH(bool, standardException);
+    QFETCH(bool, byMouse);
     QFETCH(QString, message);
+#if defined(__SANITIZE_ADDRESS__)
+    // Qt's widget library is built without exception support: an exception that unwinds
+    // through its mouse handling leaves a few bytes of the event behind, which the leak
+    // checker reports. The rows through the event queue cover the same catch.
+    if (byMouse) QSKIP("an exception through Qt's widget code leaks the event's data");
+#endif
 
     WindowDriver w(std::make_unique<ThrowingChooser>(standardException));
     auto* btnFile = w.Get<QPushButton>(QStringLiteral("btnFile"));
     {
         BoxScript boxes({Reply::Return});
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("not accepted by receiving widget")));
-        QTest::mouseClick(btnFile, Qt::LeftButton);
+        if (byMouse) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("not accepted by receiving widget")));
+            QTest::mouseClick(btnFile, Qt::LeftButton);
+            QVERIFY(!btnFile->isDown());
+        } else {
+            QMetaObject::invokeMethod(&w.Window(), &TfrmKovrin::btnFileClick, Qt::QueuedConnection);
+            QCoreApplication::sendPostedEvents(&w.Window(), QEvent::MetaCall);
+        }
         QCOMPARE(boxes.Seen().size(), std::size_t{1});
         const kovrin::testing::BoxSeen& box = boxes.Seen().front();
         QCOMPARE(box.caption, QStringLiteral("KOVRIN"));
         QCOMPARE(box.text, message);
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.modality, Qt::ApplicationModal);
     }
-    QVERIFY(!btnFile->isDown());
     QCOMPARE(w.Get<QLineEdit>(QStringLiteral("txtFile"))->text(), QString());
 
     // The loop went on: the same button works the next time.
