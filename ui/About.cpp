@@ -2,7 +2,10 @@
 
 #include "ui_About.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QStyle>
 
@@ -33,10 +36,17 @@ TAboutBox::TAboutBox(QWidget* owner)
     ui->ProductName->setFont(GothicAt(24));
     ui->Version->setFont(GothicAt(21));
 
-    // The labels take the size of their text; the wrapped description keeps its width and
-    // grows downwards.
+    // The labels take the size of their text. The description was laid out for the Windows
+    // face; a stand-in a pixel wider would push its last character onto a line of its own, so it
+    // may use the panel's room to its right before it wraps, and then grows downwards.
     for (QLabel* label : {ui->ProductName, ui->Version, ui->Copyright}) label->adjustSize();
-    ui->Comments->resize(ui->Comments->width(), ui->Comments->heightForWidth(ui->Comments->width()));
+    QLabel& comments = *ui->Comments;
+    const int room = ui->Panel1->contentsRect().right() - comments.x();
+    comments.setWordWrap(false);
+    const int oneLine = comments.sizeHint().width();
+    comments.setWordWrap(true);
+    const int width = std::clamp(oneLine, comments.width(), std::max(room, comments.width()));
+    comments.resize(width, comments.heightForWidth(width));
 
     setFixedSize(298, 150);
 

@@ -66,6 +66,7 @@ private slots:
     void componentPlaces();
     void labelsShowTheirWholeText_data();
     void labelsShowTheirWholeText();
+    void descriptionStaysOnOneLine();
     void panelIsBevelledInTheBoxColour();
     void fontsAreTheMainWindowGothic_data();
     void fontsAreTheMainWindowGothic();
@@ -180,7 +181,7 @@ void AboutBoxTest::componentPlaces_data() {
     QTest::newRow("product name") << QStringLiteral("ProductName") << QStringLiteral("Panel1") << QRect(80, 8, 0, 0);
     QTest::newRow("version") << QStringLiteral("Version") << QStringLiteral("Panel1") << QRect(104, 40, 0, 0);
     QTest::newRow("credit") << QStringLiteral("Copyright") << QStringLiteral("Panel1") << QRect(16, 64, 0, 0);
-    QTest::newRow("description") << QStringLiteral("Comments") << QStringLiteral("Panel1") << QRect(144, 80, 124, 0);
+    QTest::newRow("description") << QStringLiteral("Comments") << QStringLiteral("Panel1") << QRect(144, 80, 0, 0);
     QTest::newRow("ok button") << QStringLiteral("OKButton") << QStringLiteral("AboutBox") << QRect(111, 116, 75, 25);
 }
 
@@ -227,6 +228,15 @@ void AboutBoxTest::labelsShowTheirWholeText() {
     }
     // Inside the panel from left to right.
     QVERIFY(label->geometry().right() < label->parentWidget()->width());
+}
+
+void AboutBoxTest::descriptionStaysOnOneLine() {
+    // Short enough for the panel: a face a pixel wider than the Windows one must not break it.
+    TAboutBox box(nullptr);
+    auto* comments = box.findChild<QLabel*>(QStringLiteral("Comments"));
+    QVERIFY(comments != nullptr);
+    QVERIFY(comments->width() >= 124);
+    QCOMPARE(comments->heightForWidth(comments->width()), comments->fontMetrics().height());
 }
 
 void AboutBoxTest::panelIsBevelledInTheBoxColour() {
@@ -384,6 +394,7 @@ void AboutBoxTest::aboutButtonDisabledWhileOpen() {
     QVERIFY(ownedByTheWindow);
     QVERIFY(!enabledWhileOpen);
     QVERIFY(about->isEnabled());
+    QCOMPARE(window.focusWidget(), about);  // not on the quit button, where Enter would end the program
     QVERIFY2(shown.isNull(), "the box outlived its showing");
     QVERIFY(LivingBoxes().isEmpty());
 }
