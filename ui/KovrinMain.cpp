@@ -7,6 +7,7 @@
 #pragma GCC diagnostic pop
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFont>
 #include <QIcon>
 #include <QStyle>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr const char* kBadFileName = "指定したファイル名が正しくありませんでした。";
 constexpr const char* kBadFileNameCaption = "KOVRIN - エラー";
+const QString kTextFiles = QStringLiteral("テキスト(*.txt)");
+const QString kAllFiles = QStringLiteral("すべてのファイル(*.*)");
 
 }  // namespace
 
@@ -53,8 +56,8 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::ui::DialogService
     OpenDialogKovrin->setAcceptMode(QFileDialog::AcceptOpen);
     // Any name is accepted, also one of a file that does not exist yet.
     OpenDialogKovrin->setFileMode(QFileDialog::AnyFile);
-    OpenDialogKovrin->setNameFilters(
-        {QStringLiteral("テキスト(*.txt)"), QStringLiteral("すべてのファイル(*.*)")});
+    OpenDialogKovrin->setNameFilters({kTextFiles, kAllFiles});
+    connect(OpenDialogKovrin, &QFileDialog::filterSelected, this, &TfrmKovrin::MatchEveryNameUnderAllFiles);
 
     // The run reads the selected item's index: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp, -1 none.
     ui->rgrpCharCodeItems->setId(ui->rbIso2022jp, 0);
@@ -134,6 +137,7 @@ void TfrmKovrin::btnFileClick() {
     if (!chosen) {
         dialog.setDirectoryUrl(folder);
         dialog.selectNameFilter(fileType);
+        MatchEveryNameUnderAllFiles();
         return;
     }
     dialog.selectFile(*chosen);
@@ -181,6 +185,9 @@ void TfrmKovrin::btnAboutClick() {
     box->exec();
     box.reset();
     ui->btnAbout->setEnabled(true);
+    // Disabling the button moved the focus on, to the quit button; bring it back, so a second
+    // Enter does not end the program.
+    ui->btnAbout->setFocus();
 }
 
 void TfrmKovrin::InitTabOrder() {
@@ -216,6 +223,13 @@ void TfrmKovrin::WidenToShowWholeText() {
                            box->fontMetrics().horizontalAdvance(box->text());
         if (needed > box->width()) box->resize(needed, box->height());
     }
+}
+
+void TfrmKovrin::MatchEveryNameUnderAllFiles() {
+    // "*.*" matches every name on Windows, but here only names with a dot: all files must
+    // include README and the like.
+    if (OpenDialogKovrin->selectedNameFilter() != kAllFiles) return;
+    if (auto* names = OpenDialogKovrin->findChild<QFileSystemModel*>()) names->setNameFilters({QStringLiteral("*")});
 }
 
 void TfrmKovrin::KeepTabStopOnSelectedCharCode() {

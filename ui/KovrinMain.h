@@ -48,6 +48,7 @@ private:
     void InitTabOrder();
     void KeepTabStopOnSelectedCharCode();
     void WidenToShowWholeText();
+    void MatchEveryNameUnderAllFiles();
 
     std::unique_ptr<Ui::TfrmKovrin> ui;
     QFileDialog* OpenDialogKovrin;  // a child of the window, so the window destroys it

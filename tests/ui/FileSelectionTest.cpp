@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -157,6 +158,7 @@ private slots:
 
     void realDialogReopensWhereTheLastChoiceWas();
     void realDialogFailureShowsAPlainOkBox();
+    void realDialogAllFilesIncludesNamesWithoutADot();
 };
 
 void FileSelectionTest::proposalOfTheEngine_data() {
@@ -429,6 +431,34 @@ void FileSelectionTest::realDialogReopensWhereTheLastChoiceWas() {
     QCOMPARE(typeAtThird, kAllFiles);
     QCOMPARE(txtFile->text(), drafts + QStringLiteral("/第一章.txt"));
     QCOMPARE(txtSave->text(), drafts + QStringLiteral("/第一章.html"));
+}
+
+void FileSelectionTest::realDialogAllFilesIncludesNamesWithoutADot() {
+    TfrmKovrin window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
+
+    // The user picks the second file type in the list; then cancels, and opens the dialog again.
+    QStringList patternsAfterPicking, patternsWhenReopened;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* names = dialog->findChild<QFileSystemModel*>();
+        if (types == nullptr || names == nullptr) return dialog->reject();
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        patternsAfterPicking = names->nameFilters();
+        dialog->selectFile(QStringLiteral("README"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        if (auto* names = dialog->findChild<QFileSystemModel*>()) patternsWhenReopened = names->nameFilters();
+        dialog->reject();
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+    QCOMPARE(patternsAfterPicking, QStringList{QStringLiteral("*")});
+    QCOMPARE(patternsWhenReopened, QStringList{QStringLiteral("*")});
 }
 
 void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
