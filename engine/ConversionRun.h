@@ -16,7 +16,8 @@ enum class Buttons { Ok, OkCancel };
 enum class Answer { Ok, Cancel };
 
 // Shows a modal message box: the window uses real boxes, the command line its console, tests a
-// script. Texts and captions are UTF-8; a path in a text is in the system's own encoding.
+// script. Texts and captions are UTF-8. A path in a text is the path's UTF-8 form: on Linux its
+// bytes exactly as the file system holds them (UTF-8 in practice), on Windows converted.
 class MessageService {
 public:
     virtual ~MessageService() = default;
