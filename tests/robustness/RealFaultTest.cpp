@@ -1,9 +1,10 @@
 // The fault table on real files through the Linux file layer: files held by another process, a
-// small disk that fills during the head, a paragraph or the tail, and a save folder that cannot
-// be written (a read-only mount, an immutable folder). After each run: the message expected,
-// the source byte-identical, an old save file byte-identical (or the new document after
-// success) and no file left over in the save folder. Rows that need root to mount or to set
-// the immutable attribute are skipped with the reason where that is impossible.
+// small disk that fills during the head, a paragraph or the tail, a save folder that cannot be
+// written (a read-only mount, an immutable folder), and a source cut short while it is read.
+// After each run: the message expected, the source byte-identical, an old save file
+// byte-identical (or the new document after success) and no file left over in the save folder.
+// Rows that need root to mount or to set the immutable attribute are skipped with the reason
+// where that is impossible.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -241,6 +242,72 @@ std::vector<RealFaultRow> Rows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RealFault, ::testing::ValuesIn(Rows()), testing::RowName{});
+
+
+// Another program cuts the source short while the run reads it. The Linux file layer's source is
+// wrapped so that right after its first read the file on disk is truncated, as that program
+// would; the run reads past the new end in its next block and must fail with nothing lost.
+class ShrinkingSource : public SourceFile {
+public:
+    ShrinkingSource(std::unique_ptr<SourceFile> inner, fs::path path, std::int64_t to)
+        : inner_(std::move(inner)), path_(std::move(path)), to_(to) {}
+    const SourceFile& Inner() const { return *inner_; }
+    std::int64_t Length() override { return inner_->Length(); }
+    std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override {
+        const std::int64_t got = inner_->ReadAt(offset, buffer, count);
+        if (!shrunk_) fs::resize_file(path_, static_cast<std::uintmax_t>(to_));
+        shrunk_ = true;
+        return got;
+    }
+
+private:
+    std::unique_ptr<SourceFile> inner_;
+    fs::path path_;
+    std::int64_t to_;
+    bool shrunk_ = false;
+};
+
+class ShrinkingFiles : public FileService {
+public:
+    explicit ShrinkingFiles(std::int64_t to) : to_(to) {}
+    bool FileExists(const fs::path& path) override { return inner_->FileExists(path); }
+    std::unique_ptr<SourceFile> OpenRead(const fs::path& path) override {
+        auto file = inner_->OpenRead(path);
+        if (!file) return nullptr;
+        return std::make_unique<ShrinkingSource>(std::move(file), path, to_);
+    }
+    std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
+        return inner_->Create(path, static_cast<const ShrinkingSource&>(source).Inner());
+    }
+
+private:
+    std::unique_ptr<FileService> inner_ = platform::MakeFileService();
+    std::int64_t to_;
+};
+
+TEST(RealShrink, SourceCutShortWhileReadIsAFileErrorAndNothingIsLost) {
+    std::string paragraphs;
+    while (paragraphs.size() < (std::size_t{3} << 20)) paragraphs += "One\r\nTwo\r\n\r\n";
+    const std::int64_t shrinkTo = std::int64_t{3} << 19;  // half way, past the first block
+    for (const bool oldSave : {false, true}) {
+        SCOPED_TRACE(oldSave ? "old save file" : "no save file");
+        testing::TempFolder folder;
+        const fs::path source = folder.Write("text.txt", paragraphs);
+        if (oldSave) folder.Write("text.html", kOldSave);
+        const std::string listing = folder.Listing();
+        ShrinkingFiles files(shrinkTo);
+        testing::ScriptedMessages messages;
+
+        EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, files),
+                  RunEnd::Failed);
+
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown.back().text, messages::kFileError);
+        EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(source)), shrinkTo);
+        EXPECT_EQ(testing::ReadBytes(folder / "text.html"), oldSave ? kOldSave : "<missing>");
+        EXPECT_EQ(folder.Listing(), listing) << "a file was left over";
+    }
+}
 
 }  // namespace
 }  // namespace kovrin
