@@ -1,5 +1,6 @@
 #include "engine/FileProc.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -38,16 +39,77 @@ std::string_view EncodingName(std::int32_t index) {
     }
 }
 
-// Appends `bytes` to a paragraph unless a 0x00 byte has already ended it; the bytes after a
-// 0x00 byte are skipped, never held.
-void AppendUpToZero(std::string& paragraph, bool& cut, std::string_view bytes) {
-    if (cut || bytes.empty()) return;  // an empty view may have no storage to search
+// Where the paragraph that begins at an offset ends.
+struct ParagraphExtent {
+    std::int64_t kept;  // its bytes before the first 0x00 byte: what the paragraph returns
+    std::int64_t next;  // the offset after it and its separator, or size + 1 at the end
+};
+
+// The position of the first 0x00 byte of `bytes`, which begin at `pos`, or -1.
+std::int64_t FindZero(std::string_view bytes, std::int64_t pos) {
+    if (bytes.empty()) return -1;  // an empty view may have no storage to search
     const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
-    if (zero != nullptr) {
-        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()));
-        cut = true;
+    return zero == nullptr ? -1 : pos + (static_cast<const char*>(zero) - bytes.data());
+}
+
+// Finds the end of the paragraph at `offset` without copying it, so that it can then be copied
+// into memory allocated once: a paragraph of many megabytes is not moved at every growth.
+ParagraphExtent FindParagraph(SourceReader& source, std::int64_t offset, std::int64_t size) {
+    std::int64_t zero = -1;
+    const auto noteZero = [&zero](std::string_view examined, std::int64_t at) {
+        if (zero < 0) zero = FindZero(examined, at);
+    };
+    const auto extent = [&zero, offset](std::int64_t end, std::int64_t next) {
+        return ParagraphExtent{(zero < 0 ? end : zero) - offset, next};
+    };
+    std::int64_t pos = offset;  // every position before pos has been examined
+    for (;;) {
+        if (pos + 4 > size) {
+            // Too few bytes left for a separator: the rest of the file ends the paragraph.
+            noteZero(source.Fetch(pos, size - pos), pos);
+            return extent(size, size + 1);
+        }
+        const std::string_view view = source.Fetch(pos, 4);
+        const char* const data = view.data();
+        std::size_t examined = view.size();  // positions of view examined without a match
+        std::size_t from = 0;
+        for (;;) {
+            const void* hit = std::memchr(data + from, '\r', view.size() - from);
+            if (hit == nullptr) break;
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            if (at + kSeparator.size() > view.size()) {
+                examined = at;  // the window runs past what is at hand: look again from here
+                break;
+            }
+            if (view.compare(at, kSeparator.size(), kSeparator) == 0) {
+                // The paragraph keeps the separator's first CR LF.
+                noteZero(view.substr(0, at + 2), pos);
+                const std::int64_t end = pos + static_cast<std::int64_t>(at) + 2;
+                return extent(end, end + 2);
+            }
+            from = at + 1;
+        }
+        noteZero(view.substr(0, examined), pos);
+        pos += static_cast<std::int64_t>(examined);
     }
-    paragraph.append(bytes);
+}
+
+// Appends the paragraph at `offset` to `out`, with room for `more` bytes after it, and moves the
+// offset past it. False when the paragraph is empty.
+bool AppendParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size, std::string& out,
+                     std::size_t more) {
+    if (offset > size) return false;
+    const ParagraphExtent extent = FindParagraph(source, offset, size);
+    out.reserve(out.size() + static_cast<std::size_t>(extent.kept) + more);
+    for (std::int64_t pos = offset, left = extent.kept; left > 0;) {
+        const std::string_view view = source.Fetch(pos, 1);
+        const auto n = std::min(left, static_cast<std::int64_t>(view.size()));
+        out.append(view.data(), static_cast<std::size_t>(n));
+        pos += n;
+        left -= n;
+    }
+    offset = extent.next;
+    return extent.kept > 0;
 }
 
 }  // namespace
@@ -80,51 +142,19 @@ std::string FileProc::GetFrame(std::int32_t part) const {
 
 std::string FileProc::ReadParagraph(SourceReader& source, std::int64_t& offset,
                                     std::int64_t size) const {
-    if (offset > size) return {};
-
     std::string paragraph;
-    bool cut = false;
-    std::int64_t pos = offset;  // every byte before pos has been examined and taken
-    for (;;) {
-        if (pos + 4 > size) {
-            // Too few bytes left for a separator: the rest of the file ends the paragraph.
-            AppendUpToZero(paragraph, cut, source.Fetch(pos, size - pos));
-            offset = size + 1;
-            return paragraph;
-        }
-        const std::string_view view = source.Fetch(pos, 4);
-        const char* const data = view.data();
-        std::size_t examined = view.size();  // positions of view examined without a match
-        std::size_t from = 0;
-        for (;;) {
-            const void* hit = std::memchr(data + from, '\r', view.size() - from);
-            if (hit == nullptr) break;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-            if (at + kSeparator.size() > view.size()) {
-                examined = at;  // the window runs past what is at hand: look again from here
-                break;
-            }
-            if (view.compare(at, kSeparator.size(), kSeparator) == 0) {
-                AppendUpToZero(paragraph, cut, view.substr(0, at + 2));
-                offset = pos + static_cast<std::int64_t>(at) + 4;
-                return paragraph;
-            }
-            from = at + 1;
-        }
-        AppendUpToZero(paragraph, cut, view.substr(0, examined));
-        pos += static_cast<std::int64_t>(examined);
-    }
+    AppendParagraph(source, offset, size, paragraph, 0);
+    return paragraph;
 }
 
 std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset,
                                    std::int64_t size) const {
-    std::string text = ReadParagraph(source, offset, size);
-    if (text.empty()) return text;
-    if (bTagP != 0) {
-        text.insert(0, kParagraphOpen);
-        text.append(kParagraphClose);
-    }
-    if (bTagBr != 0) text = InsertBr(text);
+    // The paragraph is read straight in behind "<p>", so it is never moved to make room.
+    const bool tagP = bTagP != 0;
+    std::string text(tagP ? kParagraphOpen : std::string_view{});
+    if (!AppendParagraph(source, offset, size, text, tagP ? kParagraphClose.size() : 0)) return {};
+    if (tagP) text.append(kParagraphClose);
+    if (bTagBr != 0) return InsertBr(text);
     return text;
 }
 
