@@ -66,10 +66,10 @@ ParagraphExtent FindParagraph(SourceReader& source, std::int64_t offset, std::in
     for (;;) {
         if (pos + 4 > size) {
             // Too few bytes left for a separator: the rest of the file ends the paragraph.
-            noteZero(source.Fetch(pos, size - pos), pos);
+            noteZero(source.Fetch(pos, size - pos, offset), pos);
             return extent(size, size + 1);
         }
-        const std::string_view view = source.Fetch(pos, 4);
+        const std::string_view view = source.Fetch(pos, 4, offset);
         const char* const data = view.data();
         std::size_t examined = view.size();  // positions of view examined without a match
         std::size_t from = 0;

@@ -10,22 +10,25 @@ namespace kovrin {
 SourceReader::SourceReader(SourceFile& file, std::int64_t size, std::size_t blockSize)
     : file_(file), size_(size), blockSize_(std::max<std::size_t>(blockSize, 1)) {}
 
-std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want) {
+std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want, std::int64_t keepFrom) {
     if (pos < 0 || pos > size_) throw FileError("read position outside the source");
     const std::int64_t needed = std::min(std::max<std::int64_t>(want, 0), size_ - pos);
     const std::int64_t bufferEnd = bufferStart_ + static_cast<std::int64_t>(bufferLength_);
 
     if (pos < bufferStart_ || pos + needed > bufferEnd) {
-        // Keep what is still ahead of `pos`, so each byte of the file is read once.
+        // Keep what is still wanted, so each byte of the file is read once.
+        const auto block = static_cast<std::int64_t>(blockSize_);
+        std::int64_t from = pos;
+        if (keepFrom >= bufferStart_ && keepFrom < pos && pos - keepFrom <= block) from = keepFrom;
         std::size_t kept = 0;
-        if (pos >= bufferStart_ && pos < bufferEnd) {
-            kept = static_cast<std::size_t>(bufferEnd - pos);
-            std::memmove(buffer_.data(), buffer_.data() + (pos - bufferStart_), kept);
+        if (from >= bufferStart_ && from < bufferEnd) {
+            kept = static_cast<std::size_t>(bufferEnd - from);
+            std::memmove(buffer_.data(), buffer_.data() + (from - bufferStart_), kept);
         }
-        const auto target = static_cast<std::size_t>(
-            std::min(std::max(static_cast<std::int64_t>(blockSize_), needed), size_ - pos));
+        const auto target =
+            static_cast<std::size_t>((pos - from) + std::min(std::max(block, needed), size_ - pos));
         if (buffer_.size() < target) buffer_.resize(target);
-        bufferStart_ = pos;
+        bufferStart_ = from;
         bufferLength_ = kept;
         while (bufferLength_ < target) {
             const std::int64_t got =
@@ -37,8 +40,8 @@ std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want) {
             bufferLength_ += static_cast<std::size_t>(got);
         }
     }
-    const auto from = static_cast<std::size_t>(pos - bufferStart_);
-    return {buffer_.data() + from, bufferLength_ - from};
+    const auto at = static_cast<std::size_t>(pos - bufferStart_);
+    return {buffer_.data() + at, bufferLength_ - at};
 }
 
 }  // namespace kovrin

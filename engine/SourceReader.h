@@ -33,7 +33,11 @@ public:
 
     // The bytes from `pos` on that are at hand, at least min(want, Size() - pos) of them, never
     // past Size(). Requires 0 <= pos <= Size(). The view stays valid until the next call.
-    std::string_view Fetch(std::int64_t pos, std::int64_t want);
+    // When the buffer has to move on, the bytes from `keepFrom` (at most `pos`) that it holds
+    // stay in it as long as they fill no more than one block, so a caller that looks ahead and
+    // then comes back to `keepFrom` finds them without reading the file again.
+    std::string_view Fetch(std::int64_t pos, std::int64_t want, std::int64_t keepFrom);
+    std::string_view Fetch(std::int64_t pos, std::int64_t want) { return Fetch(pos, want, pos); }
 
 private:
     SourceFile& file_;

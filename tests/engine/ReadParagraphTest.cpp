@@ -82,6 +82,32 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"crRunBeforeSeparator", "a\r\r\r\n\r\nb", {{"a\r\r\r\n", 7}, {"b", 9}}}),
     kovrin::testing::RowName());
 
+TEST(ReadParagraph, EachByteIsReadFromTheFileOnce) {
+    // Paragraphs that run past the end of a block are measured before they are copied; the
+    // copy must find them still in the buffer, not read them again.
+    class CountingSource : public testing::MemorySource {
+    public:
+        using MemorySource::MemorySource;
+        std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override {
+            const std::int64_t got = MemorySource::ReadAt(offset, buffer, count);
+            if (got > 0) bytesRead += got;
+            return got;
+        }
+        std::int64_t bytesRead = 0;
+    };
+    std::string source;
+    for (int i = 0; source.size() < 100000; ++i) source += std::string(static_cast<std::size_t>(i % 97), 'x') + "\r\n\r\n";
+    CountingSource file(source);
+    const auto size = static_cast<std::int64_t>(source.size());
+    SourceReader reader(file, size, 4096);
+    const FileProc engine;
+    std::int64_t offset = 0;
+    do {
+        engine.ReadParagraph(reader, offset, size);
+    } while (offset <= size);
+    EXPECT_EQ(file.bytesRead, size);
+}
+
 TEST(ReadParagraph, OffsetPastTheSizeGivesNothingAndStays) {
     MemorySource file("abc");
     SourceReader reader(file, 3);
