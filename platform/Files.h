@@ -22,8 +22,9 @@ namespace kovrin::platform {
 // - Create writes into a new file beside the save file and puts it in place only on Commit, so an
 //   existing save file keeps its content (and its permission bits are carried over) until then.
 //   A symbolic link at the save path stays; its target receives the new content. Where no new
-//   file can be made in that folder but the save file itself may be written, the save file is
-//   emptied and written in place; a run that then fails leaves what it wrote.
+//   file can be made in that folder but an existing save file may be written, it is emptied and
+//   written in place; its old content (up to 64 MiB; a larger file is refused there) is kept
+//   aside and put back if the run fails.
 std::unique_ptr<FileService> MakeFileService();
 
 }  // namespace kovrin::platform

@@ -118,7 +118,8 @@ private:
 };
 
 // The save file: either a new file beside the save path that Commit renames over it, or (where no
-// new file could be made there) the save file itself, emptied and written in place.
+// new file could be made there) the save file itself, emptied and written in place, with its old
+// content kept aside to put back if the run fails.
 class PosixSaveFile final : public SaveFile {
 public:
     // Writes into the new file `temp` at `tempPath`; `held` keeps the lock on an existing save
@@ -130,13 +131,18 @@ public:
           held_(std::move(held)),
           target_(std::move(target)) {}
 
-    // Writes straight into the (already emptied) save file.
-    explicit PosixSaveFile(Fd inPlace) : out_(std::move(inPlace)) {}
+    // Writes straight into the (already emptied) save file at `target`, which held `previous`.
+    PosixSaveFile(Fd inPlace, fs::path target, std::string previous)
+        : out_(std::move(inPlace)), inPlace_(true), previous_(std::move(previous)), target_(std::move(target)) {}
 
     PosixSaveFile(const PosixSaveFile&) = delete;
     PosixSaveFile& operator=(const PosixSaveFile&) = delete;
 
     ~PosixSaveFile() override {
+        if (inPlace_) {
+            if (!committed_) PutBackPrevious();
+            return;
+        }
         if (tempPath_.empty()) return;
         // Remove the new file only if the name still leads to it.
         struct stat st {};
@@ -176,6 +182,7 @@ public:
             if (ok) tempPath_.clear();
         }
         held_.Reset();
+        committed_ = ok;
         return ok;
     }
 
@@ -195,6 +202,21 @@ private:
         return total;
     }
 
+    // A run that wrote in place failed: the file gets its old content back (the room it took is
+    // free again, since the file was emptied).
+    void PutBackPrevious() {
+        if (!out_) out_ = OpenFile(target_, O_WRONLY | O_NOFOLLOW);  // closed by a failed Commit
+        if (!out_ || ::ftruncate(out_.Get(), 0) != 0) return;
+        for (std::size_t done = 0; done < previous_.size();) {
+            const ssize_t put = ::pwrite(out_.Get(), previous_.data() + done, previous_.size() - done,
+                                         static_cast<off_t>(done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return;
+            done += static_cast<std::size_t>(put);
+        }
+        ::fsync(out_.Get());
+    }
+
     bool Flush() {
         if (failed_) return false;
         const auto count = static_cast<std::int64_t>(pending_.size());
@@ -206,6 +228,9 @@ private:
     Fd out_;
     std::string pending_;  // written but not yet handed to the system
     bool failed_ = false;  // some bytes could not be stored: the file is incomplete
+    bool inPlace_ = false;
+    bool committed_ = false;
+    std::string previous_;  // in place: the file's content before the run
     fs::path tempPath_;  // empty when writing in place, or once renamed into place
     struct stat tempStat_ {};
     Fd held_;
@@ -239,6 +264,22 @@ Fd OpenSaveTarget(const fs::path& target, int flags, const struct stat& source) 
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || SameFile(st, source)) return {};
     if (!LockExclusive(fd)) return {};
     return fd;
+}
+
+// The most of an old save file that is kept in memory to write it in place: a larger one is
+// refused there rather than put at risk.
+constexpr std::int64_t kMaxKeptInPlace = std::int64_t{64} << 20;
+
+bool ReadWhole(const Fd& fd, std::int64_t size, std::string& content) {
+    content.resize(static_cast<std::size_t>(size));
+    for (std::size_t done = 0; done < content.size();) {
+        const ssize_t got = ::pread(fd.Get(), content.data() + done, content.size() - done,
+                                    static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 // Makes a new, locked file with a name of its own in `folder`; an invalid Fd when none can be made.
@@ -317,10 +358,13 @@ public:
                                                    std::move(held), std::move(target));
         }
 
-        // No new file can be made in the folder: write the save file in place.
-        if (!held) held = OpenSaveTarget(target, O_CREAT, sourceStat);
-        if (!held || ::ftruncate(held.Get(), 0) != 0) return nullptr;
-        return std::make_unique<PosixSaveFile>(std::move(held));
+        // No new file can be made in the folder: an existing save file is written in place, its
+        // old content kept aside so that a failed run can put it back.
+        std::string previous;
+        if (!held || old.st_size > kMaxKeptInPlace || !ReadWhole(held, old.st_size, previous) ||
+            ::ftruncate(held.Get(), 0) != 0)
+            return nullptr;
+        return std::make_unique<PosixSaveFile>(std::move(held), std::move(target), std::move(previous));
     }
 };
 

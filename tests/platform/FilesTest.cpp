@@ -600,6 +600,22 @@ TEST_F(InPlace, WritableSaveFileIsEmptiedAndWrittenInPlace) {
     EXPECT_EQ(ListFolder(locked), "out.html");
 }
 
+TEST_F(InPlace, FailedRunPutsTheOldContentBack) {
+    const std::string old = "old content\r\n" + std::string(5000, 'o');
+    WriteOut(old, 0666);
+    {
+        NoNewFilesIn noNewFiles(folder, locked);
+        if (!noNewFiles.Ok()) GTEST_SKIP() << "cannot act as an unprivileged user here";
+        auto file = files->OpenRead(source);
+        ASSERT_NE(file, nullptr);
+        auto save = files->Create(out, *file);
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(Write(*save, std::string(3 << 20, 'n')), 3 << 20);
+        // The run fails here and drops its save file without committing.
+    }
+    EXPECT_EQ(ReadBytes(out), old);
+}
+
 struct InPlaceRefusalCase {
     const char* name;
     bool existing;
