@@ -94,22 +94,53 @@ ParagraphExtent FindParagraph(SourceReader& source, std::int64_t offset, std::in
     }
 }
 
-// Appends the paragraph at `offset` to `out`, with room for `more` bytes after it, and moves the
-// offset past it. False when the paragraph is empty.
-bool AppendParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size, std::string& out,
-                     std::size_t more) {
-    if (offset > size) return false;
+// The paragraph at `offset`, as the reader holds it, and the offset moved past it. The view is
+// valid until the reader is used again.
+std::string_view TakeParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) {
+    if (offset > size) return {};
     const ParagraphExtent extent = FindParagraph(source, offset, size);
-    out.reserve(out.size() + static_cast<std::size_t>(extent.kept) + more);
-    for (std::int64_t pos = offset, left = extent.kept; left > 0;) {
-        const std::string_view view = source.Fetch(pos, 1);
-        const auto n = std::min(left, static_cast<std::int64_t>(view.size()));
-        out.append(view.data(), static_cast<std::size_t>(n));
-        pos += n;
-        left -= n;
-    }
+    const auto kept = static_cast<std::size_t>(extent.kept);
+    const std::string_view paragraph = source.Fetch(offset, extent.kept, offset).substr(0, kept);
     offset = extent.next;
-    return extent.kept > 0;
+    return paragraph;
+}
+
+// Appends `text` to `out` with "<br>" before each line break the markup rules mark. A line break
+// at the very end of `text` counts as followed by "<" when `followedByTag`, as when "</p>"
+// comes after it.
+void AppendMarkedLines(std::string& out, std::string_view text, bool followedByTag) {
+    const char* const data = text.data();
+    const std::size_t n = text.size();
+    std::size_t start = 0;   // the rest begins here
+    std::size_t search = 0;  // the search for the next line break goes on from here
+    while (search < n) {
+        const void* hit = std::memchr(data + search, '\r', n - search);
+        if (hit == nullptr) break;
+        const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        if (cr + 1 >= n) break;
+        if (data[cr + 1] != '\n') {
+            search = cr + 1;
+            continue;
+        }
+        // Reading the rest as code page 932 from its start, a CR after an odd number of
+        // consecutive lead-range bytes is the second byte of a double-byte character.
+        std::size_t leads = 0;
+        for (std::size_t i = cr; i > start && IsLeadByte(data[i - 1]); --i) ++leads;
+        if (leads % 2 == 1) {
+            search = cr + 1;
+            continue;
+        }
+        if (cr == start) {
+            out += kBrLineBreak;
+        } else {
+            out.append(data + start, cr - start);
+            const bool endsWithTag = data[cr - 1] == '>';
+            const bool nextIsTag = cr + 2 < n ? data[cr + 2] == '<' : followedByTag;
+            out += (endsWithTag || nextIsTag) ? kLineBreak : kBrLineBreak;
+        }
+        start = search = cr + 2;
+    }
+    out.append(data + start, n - start);
 }
 
 }  // namespace
@@ -142,57 +173,33 @@ std::string FileProc::GetFrame(std::int32_t part) const {
 
 std::string FileProc::ReadParagraph(SourceReader& source, std::int64_t& offset,
                                     std::int64_t size) const {
-    std::string paragraph;
-    AppendParagraph(source, offset, size, paragraph, 0);
-    return paragraph;
+    return std::string(TakeParagraph(source, offset, size));
 }
 
 std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset,
                                    std::int64_t size) const {
-    // The paragraph is read straight in behind "<p>", so it is never moved to make room.
+    const std::string_view paragraph = TakeParagraph(source, offset, size);
+    if (paragraph.empty()) return {};
     const bool tagP = bTagP != 0;
-    std::string text(tagP ? kParagraphOpen : std::string_view{});
-    if (!AppendParagraph(source, offset, size, text, tagP ? kParagraphClose.size() : 0)) return {};
-    if (tagP) text.append(kParagraphClose);
-    if (bTagBr != 0) return InsertBr(text);
+    std::string text;
+    text.reserve(paragraph.size() + (bTagBr != 0 ? paragraph.size() / 8 : 0) + kParagraphOpen.size() +
+                 kParagraphClose.size());
+    // Built in one pass from the reader's bytes. The br pass over "<p>", the paragraph and "</p>"
+    // marks neither tag line (each ends with ">"), and sees the paragraph as followed by "<".
+    if (tagP) text += kParagraphOpen;
+    if (bTagBr != 0) {
+        AppendMarkedLines(text, paragraph, tagP);
+    } else {
+        text += paragraph;
+    }
+    if (tagP) text += kParagraphClose;
     return text;
 }
 
 std::string FileProc::InsertBr(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + kBrLineBreak.size());
-    const char* const data = text.data();
-    const std::size_t n = text.size();
-    std::size_t start = 0;   // the rest begins here
-    std::size_t search = 0;  // the search for the next line break goes on from here
-    while (search < n) {
-        const void* hit = std::memchr(data + search, '\r', n - search);
-        if (hit == nullptr) break;
-        const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-        if (cr + 1 >= n) break;
-        if (data[cr + 1] != '\n') {
-            search = cr + 1;
-            continue;
-        }
-        // Reading the rest as code page 932 from its start, a CR after an odd number of
-        // consecutive lead-range bytes is the second byte of a double-byte character.
-        std::size_t leads = 0;
-        for (std::size_t i = cr; i > start && IsLeadByte(data[i - 1]); --i) ++leads;
-        if (leads % 2 == 1) {
-            search = cr + 1;
-            continue;
-        }
-        if (cr == start) {
-            out += kBrLineBreak;
-        } else {
-            out.append(data + start, cr - start);
-            const bool endsWithTag = data[cr - 1] == '>';
-            const bool nextIsTag = cr + 2 < n && data[cr + 2] == '<';
-            out += (endsWithTag || nextIsTag) ? kLineBreak : kBrLineBreak;
-        }
-        start = search = cr + 2;
-    }
-    out.append(data + start, n - start);
+    AppendMarkedLines(out, text, false);
     return out;
 }
 

@@ -21,19 +21,27 @@ std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want, std::i
         std::int64_t from = pos;
         if (keepFrom >= bufferStart_ && keepFrom < pos && pos - keepFrom <= block) from = keepFrom;
         std::size_t kept = 0;
+        const char* keptBytes = nullptr;
         if (from >= bufferStart_ && from < bufferEnd) {
             kept = static_cast<std::size_t>(bufferEnd - from);
-            std::memmove(buffer_.data(), buffer_.data() + (from - bufferStart_), kept);
+            keptBytes = buffer_.get() + (from - bufferStart_);
         }
         const auto target =
             static_cast<std::size_t>((pos - from) + std::min(std::max(block, needed), size_ - pos));
-        if (buffer_.size() < target) buffer_.resize(target);
+        if (capacity_ < target) {
+            auto larger = std::make_unique_for_overwrite<char[]>(target);
+            if (kept > 0) std::memcpy(larger.get(), keptBytes, kept);
+            buffer_ = std::move(larger);
+            capacity_ = target;
+        } else if (kept > 0) {
+            std::memmove(buffer_.get(), keptBytes, kept);
+        }
         bufferStart_ = from;
         bufferLength_ = kept;
         while (bufferLength_ < target) {
             const std::int64_t got =
                 file_.ReadAt(bufferStart_ + static_cast<std::int64_t>(bufferLength_),
-                             buffer_.data() + bufferLength_,
+                             buffer_.get() + bufferLength_,
                              static_cast<std::int64_t>(target - bufferLength_));
             if (got < 0) throw FileError("the source could not be read");
             if (got == 0) throw FileError("the source is shorter than its size");
@@ -41,7 +49,7 @@ std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want, std::i
         }
     }
     const auto at = static_cast<std::size_t>(pos - bufferStart_);
-    return {buffer_.data() + at, bufferLength_ - at};
+    return {buffer_.get() + at, bufferLength_ - at};
 }
 
 }  // namespace kovrin

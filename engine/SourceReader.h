@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace kovrin {
 
@@ -43,7 +43,8 @@ private:
     SourceFile& file_;
     std::int64_t size_;
     std::size_t blockSize_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // not cleared when made: a paragraph may need a large one
+    std::size_t capacity_ = 0;
     std::int64_t bufferStart_ = 0;  // file position of buffer_[0]
     std::size_t bufferLength_ = 0;  // bytes of buffer_ that hold file content
 };
