@@ -123,33 +123,33 @@ private:
     std::optional<std::string> LongOption(std::string_view body) {
         const auto equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
-        const auto spec = std::find_if(kOptions.begin(), kOptions.end(),
+        const auto known = std::find_if(kOptions.begin(), kOptions.end(),
                                        [&](const OptionSpec& s) { return s.longName == name; });
         const std::string shown = "--" + std::string(name);
-        if (spec == kOptions.end()) return "不明なオプションです: " + shown;
-        if (!spec->takesValue) {
+        if (known == kOptions.end()) return "不明なオプションです: " + shown;
+        if (!known->takesValue) {
             if (equals != std::string_view::npos) return "オプション " + shown + " は値を取りません。";
-            return Apply(spec->option, {});
+            return Apply(known->option, {});
         }
-        if (equals != std::string_view::npos) return Apply(spec->option, body.substr(equals + 1));
+        if (equals != std::string_view::npos) return Apply(known->option, body.substr(equals + 1));
         if (next_ == args_.size()) return "オプション " + shown + " には値が必要です。";
-        return Apply(spec->option, args_[next_++]);
+        return Apply(known->option, args_[next_++]);
     }
 
     // A cluster of short options, as in "-fo out.html" or "-oout.html".
     std::optional<std::string> ShortOptions(std::string_view cluster) {
         for (std::size_t i = 0; i < cluster.size(); ++i) {
             const char c = cluster[i];
-            const auto spec = std::find_if(kOptions.begin(), kOptions.end(),
+            const auto known = std::find_if(kOptions.begin(), kOptions.end(),
                                            [&](const OptionSpec& s) { return s.shortName == c; });
             const std::string shown = std::string("-") + c;
-            if (c == '\0' || spec == kOptions.end()) return "不明なオプションです: " + shown;
-            if (spec->takesValue) {
-                if (i + 1 < cluster.size()) return Apply(spec->option, cluster.substr(i + 1));
+            if (c == '\0' || known == kOptions.end()) return "不明なオプションです: " + shown;
+            if (known->takesValue) {
+                if (i + 1 < cluster.size()) return Apply(known->option, cluster.substr(i + 1));
                 if (next_ == args_.size()) return "オプション " + shown + " には値が必要です。";
-                return Apply(spec->option, args_[next_++]);
+                return Apply(known->option, args_[next_++]);
             }
-            if (auto error = Apply(spec->option, {})) return error;
+            if (auto error = Apply(known->option, {})) return error;
             if (invocation_->action != Action::Convert) return std::nullopt;
         }
         return std::nullopt;

@@ -12,20 +12,8 @@ namespace {
 
 using kovrin::testing::PrintTo;
 
-// Everything a run writes for `source` between the head and the tail text.
 std::string Body(const std::string& source, bool tagP, bool tagBr, std::size_t block = 4096) {
-    testing::MemorySource file(source);
-    const auto size = static_cast<std::int64_t>(source.size());
-    SourceReader reader(file, size, block);
-    FileProc engine;
-    engine.bTagP = tagP ? 1 : 0;
-    engine.bTagBr = tagBr ? 1 : 0;
-    std::int64_t offset = 0;
-    std::string body;
-    do {
-        body += engine.TagParagraph(reader, offset, size);
-    } while (offset <= size);
-    return body;
+    return testing::EngineBody(source, tagP, tagBr, block);
 }
 
 struct BodyRow {

@@ -14,20 +14,7 @@
 namespace kovrin {
 namespace {
 
-std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block, std::int64_t chunk) {
-    testing::MemorySource file(source, chunk);
-    const auto size = static_cast<std::int64_t>(source.size());
-    SourceReader reader(file, size, block);
-    FileProc engine;
-    engine.bTagP = tagP ? 1 : 0;
-    engine.bTagBr = tagBr ? 1 : 0;
-    std::int64_t offset = 0;
-    std::string body;
-    do {
-        body += engine.TagParagraph(reader, offset, size);
-    } while (offset <= size);
-    return body;
-}
+using testing::EngineBody;
 
 // Inputs made of the pieces where the rules are subtle: CR/LF runs, separators, 0x00, lead
 // bytes right before CR, tags at line starts and ends, double-byte characters.

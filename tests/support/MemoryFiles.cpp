@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/FileProc.h"
+#include "engine/SourceReader.h"
+
 namespace kovrin::testing {
 
 namespace {
@@ -106,6 +109,21 @@ Answer ScriptedMessages::Show(const std::string& text, const std::string& captio
     const Answer answer = answers.front();
     answers.erase(answers.begin());
     return answer;
+}
+
+std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block, std::int64_t chunk) {
+    MemorySource file(source, chunk);
+    const auto size = static_cast<std::int64_t>(source.size());
+    SourceReader reader(file, size, block);
+    FileProc engine;
+    engine.bTagP = tagP ? 1 : 0;
+    engine.bTagBr = tagBr ? 1 : 0;
+    std::int64_t offset = 0;
+    std::string body;
+    do {
+        body += engine.TagParagraph(reader, offset, size);
+    } while (offset <= size);
+    return body;
 }
 
 MemorySource::MemorySource(std::string bytes, std::int64_t chunk)

@@ -68,4 +68,9 @@ private:
     std::int64_t chunk_;
 };
 
+// Everything a run writes for `source` between the head and the tail text, read through a
+// reader of `block` bytes from a file that delivers at most `chunk` bytes a read.
+std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block = 4096,
+                       std::int64_t chunk = 1 << 20);
+
 }  // namespace kovrin::testing
