@@ -52,8 +52,9 @@ std::int64_t FindZero(std::string_view bytes, std::int64_t pos) {
     return zero == nullptr ? -1 : pos + (static_cast<const char*>(zero) - bytes.data());
 }
 
-// Finds the end of the paragraph at `offset` without copying it, so that it can then be copied
-// into memory allocated once: a paragraph of many megabytes is not moved at every growth.
+// Finds the end of the paragraph at `offset` without copying it, so that the reader can then
+// hand it over whole, in memory allocated once: a paragraph of many megabytes is never moved to
+// grow.
 ParagraphExtent FindParagraph(SourceReader& source, std::int64_t offset, std::int64_t size) {
     std::int64_t zero = -1;
     const auto noteZero = [&zero](std::string_view examined, std::int64_t at) {
