@@ -25,19 +25,15 @@
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 namespace kovrin {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSource = "One\r\nTwo\r\n\r\nThree";
-const std::string kDocument =
-    "<html>\r\n<head>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
-    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n"
-    "<p>\r\nOne<br>\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n"
-    "</body>\r\n</html>";
+const std::string& kSource = kovrin::testing::kExampleSource;
+const std::string& kDocument = kovrin::testing::kExampleDocument;
 
 // A socket file at `path`, as a running server leaves one.
 bool MakeSocket(const fs::path& path) {

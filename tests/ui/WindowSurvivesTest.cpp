@@ -26,6 +26,7 @@
 #include "tests/robustness/ScratchMount.h"
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 #include "tests/ui/BoxScript.h"
 #include "tests/ui/TestMain.h"
 #include "tests/ui/WindowDriver.h"
@@ -42,14 +43,9 @@ const QString kFileError = QStringLiteral("KOVRIN - ファイルエラー");
 const QString kOverwrite = QStringLiteral("KOVRIN - 保存ファイル");
 const QString kSourceMissing = QStringLiteral("KOVRIN - ファイル読み取りエラー");
 
-const std::string kSource = "One\r\nTwo\r\n\r\nThree";
+const std::string& kSource = kovrin::testing::kExampleSource;
 const std::string kOldSave = "old page\r\n";
-const std::string kDocument =
-    "<html>\r\n<head>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
-    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n"
-    "<p>\r\nOne<br>\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n"
-    "</body>\r\n</html>";
+const std::string& kDocument = kovrin::testing::kExampleDocument;
 
 // What a row holds while its run goes on: the folder, another process's lock, a mount, and
 // folders made immutable; released in reverse order, so the folder can be removed last.
