@@ -1,5 +1,6 @@
 #include "engine/ConversionRun.h"
 
+#include "engine/ByteSink.h"
 #include "engine/FileError.h"
 #include "engine/FileProc.h"
 
@@ -15,11 +16,19 @@ std::string PathMessage(const std::filesystem::path& path, const char* sentence)
     return text;
 }
 
-void WriteText(SaveFile& file, const std::string& text) {
-    if (text.empty()) return;
-    const auto count = static_cast<std::int64_t>(text.size());
-    if (file.Write(text.data(), count) != count) throw FileError("the save file could not be written");
-}
+// Hands the document to the save file in large pieces.
+class SaveFileSink final : public ByteSink {
+public:
+    explicit SaveFileSink(SaveFile& file) : file_(file) {}
+
+private:
+    void Deliver(std::string_view piece) override {
+        const auto count = static_cast<std::int64_t>(piece.size());
+        if (file_.Write(piece.data(), count) != count) throw FileError("the save file could not be written");
+    }
+
+    SaveFile& file_;
+};
 
 void CopyOptions(const ConversionOptions& options, FileProc& engine) {
     engine.bTagP = options.tagP ? 1 : 0;
@@ -67,11 +76,13 @@ RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem:
         SourceReader reader(*sourceFile, size);
         std::int64_t offset = 0;
 
-        WriteText(*saveFile, engine->GetFrame(0));
+        SaveFileSink sink(*saveFile);
+        sink.Append(engine->GetFrame(0));
         do {
-            WriteText(*saveFile, engine->TagParagraph(reader, offset, size));
+            engine->TagParagraph(reader, offset, size, sink);
         } while (offset <= size);
-        WriteText(*saveFile, engine->GetFrame(1));
+        sink.Append(engine->GetFrame(1));
+        sink.Flush();
 
         engine.reset();
         if (!saveFile->Commit()) throw FileError("the save file could not be closed");

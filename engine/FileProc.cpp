@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
+#include "engine/ByteSink.h"
 #include "engine/SourceReader.h"
 
 namespace kovrin {
@@ -13,8 +15,7 @@ namespace {
 constexpr std::string_view kSeparator = "\r\n\r\n";
 constexpr std::string_view kParagraphOpen = "<p>\r\n";
 constexpr std::string_view kParagraphClose = "</p>\r\n";
-constexpr std::string_view kBrLineBreak = "<br>\r\n";
-constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kBr = "<br>";
 
 // Bytes that begin a double-byte character in code page 932.
 constexpr std::array<bool, 256> kLeadByte = [] {
@@ -39,110 +40,192 @@ std::string_view EncodingName(std::int32_t index) {
     }
 }
 
-// Where the paragraph that begins at an offset ends.
-struct ParagraphExtent {
-    std::int64_t kept;  // its bytes before the first 0x00 byte: what the paragraph returns
-    std::int64_t next;  // the offset after it and its separator, or size + 1 at the end
+constexpr std::size_t kNone = std::string_view::npos;
+
+// What the br marking of a text depends on besides its bytes.
+struct BrRules {
+    bool mark;           // mark line breaks at all
+    bool followedByTag;  // a line break at the very end of the text counts as followed by "<", as
+                         // when "</p>" comes after it
 };
 
-// The position of the first 0x00 byte of `bytes`, which begin at `pos`, or -1.
-std::int64_t FindZero(std::string_view bytes, std::int64_t pos) {
-    if (bytes.empty()) return -1;  // an empty view may have no storage to search
-    const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
-    return zero == nullptr ? -1 : pos + (static_cast<const char*>(zero) - bytes.data());
+// The br marking of a text handed over in pieces: what it needs to know of the pieces before.
+struct LineState {
+    bool lineStart = true;  // at the start of a line: the text's start or just after a marked break
+    bool oddLeads = false;  // the bytes so far end in an odd number of lead-range bytes in a row
+    char last = '\0';       // the last byte so far
+};
+
+// True when data[0, end) ends in an odd number of lead-range bytes in a row, counting those
+// before data as `oddBefore` says when the run reaches back that far.
+bool OddLeadRun(const char* data, std::size_t end, bool oddBefore) {
+    std::size_t i = end;
+    while (i > 0 && IsLeadByte(data[i - 1])) --i;
+    const bool odd = (end - i) % 2 == 1;
+    return i == 0 ? odd != oddBefore : odd;
 }
 
-// Finds the end of the paragraph at `offset` without copying it, so that the reader can then
-// hand it over whole, in memory allocated once: a paragraph of many megabytes is never moved to
-// grow.
-ParagraphExtent FindParagraph(SourceReader& source, std::int64_t offset, std::int64_t size) {
-    std::int64_t zero = -1;
-    const auto noteZero = [&zero](std::string_view examined, std::int64_t at) {
-        if (zero < 0) zero = FindZero(examined, at);
-    };
-    const auto extent = [&zero, offset](std::int64_t end, std::int64_t next) {
-        return ParagraphExtent{(zero < 0 ? end : zero) - offset, next};
-    };
-    std::int64_t pos = offset;  // every position before pos has been examined
-    for (;;) {
-        if (pos + 4 > size) {
-            // Too few bytes left for a separator: the rest of the file ends the paragraph.
-            noteZero(source.Fetch(pos, size - pos, offset), pos);
-            return extent(size, size + 1);
-        }
-        const std::string_view view = source.Fetch(pos, 4, offset);
-        const char* const data = view.data();
-        std::size_t examined = view.size();  // positions of view examined without a match
-        std::size_t from = 0;
-        for (;;) {
-            const void* hit = std::memchr(data + from, '\r', view.size() - from);
-            if (hit == nullptr) break;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-            if (at + kSeparator.size() > view.size()) {
-                examined = at;  // the window runs past what is at hand: look again from here
-                break;
-            }
-            if (view.compare(at, kSeparator.size(), kSeparator) == 0) {
-                // The paragraph keeps the separator's first CR LF.
-                noteZero(view.substr(0, at + 2), pos);
-                const std::int64_t end = pos + static_cast<std::int64_t>(at) + 2;
-                return extent(end, end + 2);
-            }
-            from = at + 1;
-        }
-        noteZero(view.substr(0, examined), pos);
-        pos += static_cast<std::int64_t>(examined);
-    }
-}
+// How far a piece of text was taken.
+struct PieceEnd {
+    std::size_t taken;      // bytes of the piece copied to the output
+    std::size_t separator;  // where the paragraph separator that ended the text begins, or kNone
+};
 
-// The paragraph at `offset`, as the reader holds it, and the offset moved past it. The view is
-// valid until the reader is used again.
-std::string_view TakeParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) {
-    if (offset > size) return {};
-    const ParagraphExtent extent = FindParagraph(source, offset, size);
-    const auto kept = static_cast<std::size_t>(extent.kept);
-    const std::string_view paragraph = source.Fetch(offset, extent.kept, offset).substr(0, kept);
-    offset = extent.next;
-    return paragraph;
-}
-
-// Appends `text` to `out` with "<br>" before each line break the markup rules mark. A line break
-// at the very end of `text` counts as followed by "<" when `followedByTag`, as when "</p>"
-// comes after it.
-void AppendMarkedLines(std::string& out, std::string_view text, bool followedByTag) {
-    const char* const data = text.data();
-    const std::size_t n = text.size();
-    std::size_t start = 0;   // the rest begins here
-    std::size_t search = 0;  // the search for the next line break goes on from here
-    while (search < n) {
-        const void* hit = std::memchr(data + search, '\r', n - search);
+// Copies the text bytes at the start of `piece` to `out`, with "<br>" before each CR LF line
+// break that the rules mark. The text in the piece ends at `textEnd` (kNone: past the piece) or,
+// with `findSeparator`, after the first CR LF of the first CR LF CR LF. Without either in the
+// piece, it is taken up to `limit` (or just past a line break that begins before it), and the
+// bytes after `limit` are only looked at: every CR before `limit` must have the three bytes after
+// it in the piece unless the text ends before them.
+PieceEnd MarkPiece(std::string& out, std::string_view piece, std::size_t limit, std::size_t textEnd,
+                   bool findSeparator, BrRules rules, LineState& state) {
+    const char* const data = piece.data();
+    const std::size_t scanEnd = std::min(limit, textEnd);
+    std::size_t copyFrom = 0;
+    std::size_t lineStart = state.lineStart ? 0 : kNone;  // kNone: the line began before the piece
+    std::size_t from = 0;
+    while (from < scanEnd) {
+        const void* hit = std::memchr(data + from, '\r', scanEnd - from);
         if (hit == nullptr) break;
         const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-        if (cr + 1 >= n) break;
-        if (data[cr + 1] != '\n') {
-            search = cr + 1;
-            continue;
+        from = cr + 1;
+        const bool separator = findSeparator && cr + kSeparator.size() <= piece.size() &&
+                               piece.compare(cr, kSeparator.size(), kSeparator) == 0;
+        const std::size_t end = separator ? cr + 2 : textEnd;  // the paragraph keeps one CR LF
+        // Reading the text as code page 932 from its start, a CR after an odd number of lead-range
+        // bytes in a row is the second byte of a double-byte character.
+        if (rules.mark && cr + 1 < end && data[cr + 1] == '\n' && !OddLeadRun(data, cr, state.oddLeads)) {
+            bool mark = true;  // an empty line is always marked
+            if (cr != lineStart) {
+                const char before = cr > 0 ? data[cr - 1] : state.last;
+                const bool nextIsTag = cr + 2 < end ? data[cr + 2] == '<' : rules.followedByTag;
+                mark = before != '>' && !nextIsTag;
+            }
+            if (mark) {
+                out.append(data + copyFrom, cr - copyFrom);
+                out += kBr;
+                copyFrom = cr;
+            }
+            lineStart = from = cr + 2;
         }
-        // Reading the rest as code page 932 from its start, a CR after an odd number of
-        // consecutive lead-range bytes is the second byte of a double-byte character.
-        std::size_t leads = 0;
-        for (std::size_t i = cr; i > start && IsLeadByte(data[i - 1]); --i) ++leads;
-        if (leads % 2 == 1) {
-            search = cr + 1;
-            continue;
+        if (separator) {
+            out.append(data + copyFrom, cr + 2 - copyFrom);
+            return {cr + 2, cr};
         }
-        if (cr == start) {
-            out += kBrLineBreak;
-        } else {
-            out.append(data + start, cr - start);
-            const bool endsWithTag = data[cr - 1] == '>';
-            const bool nextIsTag = cr + 2 < n ? data[cr + 2] == '<' : followedByTag;
-            out += (endsWithTag || nextIsTag) ? kLineBreak : kBrLineBreak;
-        }
-        start = search = cr + 2;
     }
-    out.append(data + start, n - start);
+    if (textEnd <= limit) {
+        out.append(data + copyFrom, textEnd - copyFrom);
+        return {textEnd, kNone};
+    }
+    const std::size_t taken = lineStart == kNone ? limit : std::max(limit, lineStart);
+    out.append(data + copyFrom, taken - copyFrom);
+    if (taken > 0) {
+        state.lineStart = lineStart == taken;
+        state.oddLeads = OddLeadRun(data, taken, state.oddLeads);
+        state.last = data[taken - 1];
+    }
+    return {taken, kNone};
 }
+
+// Where the first paragraph separator in `piece` begins, or kNone.
+std::size_t FindSeparator(std::string_view piece, std::size_t from) {
+    const char* const data = piece.data();
+    while (from + kSeparator.size() <= piece.size()) {
+        const void* hit = std::memchr(data + from, '\r', piece.size() - from - (kSeparator.size() - 1));
+        if (hit == nullptr) return kNone;
+        const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        if (piece.compare(cr, kSeparator.size(), kSeparator) == 0) return cr;
+        from = cr + 1;
+    }
+    return kNone;
+}
+
+// Copies the paragraph at `offset` to `sink`, enclosed in p when `tagP` and br-marked when
+// `tagBr`, and moves `offset` past it and its separator, or to size + 1 once the source is used
+// up. The paragraph goes through in the reader's blocks: it is never held whole.
+void CopyParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size, bool tagP,
+                   bool tagBr, ByteSink& sink) {
+    if (offset > size) return;
+    std::string& out = sink.Buffer();
+    const BrRules rules{tagBr, tagP};
+    LineState state;
+    bool inText = true;  // the paragraph's text goes on: no 0x00 byte has cut it yet
+    bool opened = false;
+    const auto closeText = [&] {
+        inText = false;
+        if (opened && tagP) out += kParagraphClose;
+    };
+    std::int64_t pos = offset;
+    for (;;) {
+        const std::string_view piece = source.Fetch(pos, static_cast<std::int64_t>(kSeparator.size()));
+        const bool atEnd = pos + static_cast<std::int64_t>(piece.size()) == size;
+        // A CR before the limit has the three bytes after it at hand.
+        const std::size_t limit = atEnd ? piece.size() : piece.size() - (kSeparator.size() - 1);
+        std::size_t taken = 0;
+        if (inText && pos == offset) {
+            // A paragraph with no text before its first 0x00 byte gets no markup either.
+            opened = !piece.empty() && piece[0] != '\0';
+            if (!opened) inText = false;
+            else if (tagP) out += kParagraphOpen;
+        }
+        if (inText) {
+            const std::size_t mark = out.size();
+            const LineState before = state;
+            PieceEnd end = MarkPiece(out, piece, limit, atEnd ? piece.size() : kNone, true, rules, state);
+            // The text ends at its first 0x00 byte: if one is among the bytes taken or the two
+            // after them (looked at to mark the last line break), the piece is done again up to it.
+            const std::size_t seen = std::min(end.taken + 2, piece.size());
+            const void* zero = seen > 0 ? std::memchr(piece.data(), '\0', seen) : nullptr;
+            if (zero != nullptr) {
+                out.resize(mark);
+                state = before;
+                const auto at = static_cast<std::size_t>(static_cast<const char*>(zero) - piece.data());
+                end = MarkPiece(out, piece, at, at, false, rules, state);
+                closeText();
+            } else if (end.separator != kNone) {
+                closeText();
+                offset = pos + static_cast<std::int64_t>(end.separator + kSeparator.size());
+                break;
+            } else if (atEnd) {
+                closeText();
+                offset = size + 1;
+                break;
+            }
+            taken = end.taken;
+        }
+        if (!inText) {
+            const std::size_t separator = FindSeparator(piece, taken);
+            if (separator != kNone) {
+                offset = pos + static_cast<std::int64_t>(separator + kSeparator.size());
+                break;
+            }
+            if (atEnd) {
+                offset = size + 1;
+                break;
+            }
+            taken = std::max(taken, limit);
+        }
+        pos += static_cast<std::int64_t>(taken);
+        sink.FlushIfFull();
+    }
+    sink.FlushIfFull();
+}
+
+// Gathers what the engine makes into one string.
+class StringSink final : public ByteSink {
+public:
+    StringSink() : ByteSink(std::numeric_limits<std::size_t>::max()) {}
+
+    std::string Take() {
+        Flush();
+        return std::move(text_);
+    }
+
+private:
+    void Deliver(std::string_view piece) override { text_ += piece; }
+
+    std::string text_;
+};
 
 }  // namespace
 
@@ -174,33 +257,28 @@ std::string FileProc::GetFrame(std::int32_t part) const {
 
 std::string FileProc::ReadParagraph(SourceReader& source, std::int64_t& offset,
                                     std::int64_t size) const {
-    return std::string(TakeParagraph(source, offset, size));
+    StringSink sink;
+    CopyParagraph(source, offset, size, false, false, sink);
+    return sink.Take();
 }
 
 std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset,
                                    std::int64_t size) const {
-    const std::string_view paragraph = TakeParagraph(source, offset, size);
-    if (paragraph.empty()) return {};
-    const bool tagP = bTagP != 0;
-    std::string text;
-    text.reserve(paragraph.size() + (bTagBr != 0 ? paragraph.size() / 8 : 0) + kParagraphOpen.size() +
-                 kParagraphClose.size());
-    // Built in one pass from the reader's bytes. The br pass over "<p>", the paragraph and "</p>"
-    // marks neither tag line (each ends with ">"), and sees the paragraph as followed by "<".
-    if (tagP) text += kParagraphOpen;
-    if (bTagBr != 0) {
-        AppendMarkedLines(text, paragraph, tagP);
-    } else {
-        text += paragraph;
-    }
-    if (tagP) text += kParagraphClose;
-    return text;
+    StringSink sink;
+    TagParagraph(source, offset, size, sink);
+    return sink.Take();
+}
+
+void FileProc::TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size,
+                            ByteSink& sink) const {
+    CopyParagraph(source, offset, size, bTagP != 0, bTagBr != 0, sink);
 }
 
 std::string FileProc::InsertBr(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + text.size() / 8 + kBrLineBreak.size());
-    AppendMarkedLines(out, text, false);
+    out.reserve(text.size() + text.size() / 8 + kBr.size() + 2);
+    LineState state;
+    MarkPiece(out, text, text.size(), text.size(), false, BrRules{true, false}, state);
     return out;
 }
 

@@ -6,10 +6,11 @@
 
 namespace kovrin {
 
+class ByteSink;
 class SourceReader;
 
 // The conversion engine. The owner sets the nine option fields directly; the operations only
-// read them and return new byte strings. The engine never writes a file.
+// read them and return new byte strings or hand them to a sink. The engine never writes a file.
 class FileProc {
 public:
     std::uint8_t bTagP = 0;       // enclose each paragraph in p
@@ -31,6 +32,10 @@ public:
 
     // The next paragraph with the p and br markup that bTagP and bTagBr ask for.
     std::string TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) const;
+
+    // The same, appended to `sink` as it is made: a paragraph of any size passes through memory
+    // of a fixed size.
+    void TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size, ByteSink& sink) const;
 
     // `text` with "<br>" before each CR LF line break that the markup rules mark.
     static std::string InsertBr(std::string_view text);

@@ -10,7 +10,7 @@ namespace kovrin {
 SourceReader::SourceReader(SourceFile& file, std::int64_t size, std::size_t blockSize)
     : file_(file), size_(size), blockSize_(std::max<std::size_t>(blockSize, 1)) {}
 
-std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want, std::int64_t keepFrom) {
+std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want) {
     if (pos < 0 || pos > size_) throw FileError("read position outside the source");
     const std::int64_t needed = std::min(std::max<std::int64_t>(want, 0), size_ - pos);
     const std::int64_t bufferEnd = bufferStart_ + static_cast<std::int64_t>(bufferLength_);
@@ -18,16 +18,13 @@ std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want, std::i
     if (pos < bufferStart_ || pos + needed > bufferEnd) {
         // Keep what is still wanted, so each byte of the file is read once.
         const auto block = static_cast<std::int64_t>(blockSize_);
-        std::int64_t from = pos;
-        if (keepFrom >= bufferStart_ && keepFrom < pos && pos - keepFrom <= block) from = keepFrom;
         std::size_t kept = 0;
         const char* keptBytes = nullptr;
-        if (from >= bufferStart_ && from < bufferEnd) {
-            kept = static_cast<std::size_t>(bufferEnd - from);
-            keptBytes = buffer_.get() + (from - bufferStart_);
+        if (pos >= bufferStart_ && pos < bufferEnd) {
+            kept = static_cast<std::size_t>(bufferEnd - pos);
+            keptBytes = buffer_.get() + (pos - bufferStart_);
         }
-        const auto target =
-            static_cast<std::size_t>((pos - from) + std::min(std::max(block, needed), size_ - pos));
+        const auto target = static_cast<std::size_t>(std::min(std::max(block, needed), size_ - pos));
         if (capacity_ < target) {
             auto larger = std::make_unique_for_overwrite<char[]>(target);
             if (kept > 0) std::memcpy(larger.get(), keptBytes, kept);
@@ -36,7 +33,7 @@ std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want, std::i
         } else if (kept > 0) {
             std::memmove(buffer_.get(), keptBytes, kept);
         }
-        bufferStart_ = from;
+        bufferStart_ = pos;
         bufferLength_ = kept;
         while (bufferLength_ < target) {
             const std::int64_t got =

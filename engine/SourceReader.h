@@ -32,18 +32,16 @@ public:
     std::int64_t Size() const { return size_; }
 
     // The bytes from `pos` on that are at hand, at least min(want, Size() - pos) of them, never
-    // past Size(). Requires 0 <= pos <= Size(). The view stays valid until the next call.
-    // When the buffer has to move on, the bytes from `keepFrom` (at most `pos`) that it holds
-    // stay in it as long as they fill no more than one block, so a caller that looks ahead and
-    // then comes back to `keepFrom` finds them without reading the file again.
-    std::string_view Fetch(std::int64_t pos, std::int64_t want, std::int64_t keepFrom);
-    std::string_view Fetch(std::int64_t pos, std::int64_t want) { return Fetch(pos, want, pos); }
+    // past Size(). Requires 0 <= pos <= Size(). The view stays valid until the next call. When
+    // the buffer has to move on, the bytes it holds from `pos` on stay in it, so a caller that
+    // goes forward reads each byte of the file once.
+    std::string_view Fetch(std::int64_t pos, std::int64_t want);
 
 private:
     SourceFile& file_;
     std::int64_t size_;
     std::size_t blockSize_;
-    std::unique_ptr<char[]> buffer_;  // not cleared when made: a paragraph may need a large one
+    std::unique_ptr<char[]> buffer_;  // not cleared when made: a large `want` needs a large one
     std::size_t capacity_ = 0;
     std::int64_t bufferStart_ = 0;  // file position of buffer_[0]
     std::size_t bufferLength_ = 0;  // bytes of buffer_ that hold file content

@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(Run, EightByteExampleWritesThePiecesInOrder) {
+TEST_F(Run, EightByteExampleWritesTheDocumentThenCommits) {
     files.files["docs/in.txt"] = "ab\r\n\r\ncd";
     ConversionOptions options;
     options.tagBr = false;
@@ -60,9 +60,9 @@ TEST_F(Run, EightByteExampleWritesThePiecesInOrder) {
     EXPECT_EQ(files.files["docs/out.html"], head + first + second + tail);
     EXPECT_EQ(files.log, (std::vector<std::string>{
                              "exists docs/in.txt", "exists docs/out.html", "open docs/in.txt",
-                             "create docs/out.html", "write " + std::to_string(head.size()),
-                             "write " + std::to_string(first.size()), "write " + std::to_string(second.size()),
-                             "write 16", "commit docs/out.html", "close docs/in.txt"}));
+                             "create docs/out.html",
+                             "write " + std::to_string(head.size() + first.size() + second.size() + tail.size()),
+                             "commit docs/out.html", "close docs/in.txt"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, kSucceeded);
     EXPECT_EQ(boxes.shown[0].caption, "KOVRIN - 正常終了");
