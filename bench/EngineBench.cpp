@@ -8,7 +8,9 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 
+#include "engine/ByteSink.h"
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
 
@@ -151,7 +153,13 @@ void BM_InsertBr(benchmark::State& state, Shape shape, std::size_t size) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-// The whole body of a 16 MiB text with p and br on: what a run computes between its writes.
+// Takes the pieces of a document and drops them, as a file layer that costs nothing would.
+class DroppingSink final : public kovrin::ByteSink {
+private:
+    void Deliver(std::string_view piece) override { benchmark::DoNotOptimize(piece.data()); }
+};
+
+// The whole body of a 16 MiB text with p and br on, made as a run makes it: through a sink.
 void BM_Body(benchmark::State& state, Shape shape) {
     const std::string text = TextMaker().Make(shape, 16 * kMiB);
     MemorySource file(text);
@@ -159,13 +167,12 @@ void BM_Body(benchmark::State& state, Shape shape) {
     kovrin::FileProc engine;
     engine.bTagP = 1;
     engine.bTagBr = 1;
+    DroppingSink sink;
     for (auto _ : state) {
         kovrin::SourceReader reader(file, size);
         std::int64_t offset = 0;
-        while (offset <= size) {
-            std::string marked = engine.TagParagraph(reader, offset, size);
-            benchmark::DoNotOptimize(marked.data());
-        }
+        while (offset <= size) engine.TagParagraph(reader, offset, size, sink);
+        sink.Flush();
     }
     state.SetBytesProcessed(state.iterations() * size);
 }

@@ -65,6 +65,16 @@ bool OddLeadRun(const char* data, std::size_t end, bool oddBefore) {
     return i == 0 ? odd != oddBefore : odd;
 }
 
+// True when the four bytes at `at` are CR LF CR LF. Compared as one word: a call to compare
+// four bytes at every line end costs more than the rest of the line's work.
+bool IsSeparator(const char* at) {
+    std::uint32_t word = 0;
+    std::uint32_t separator = 0;
+    std::memcpy(&word, at, sizeof word);
+    std::memcpy(&separator, kSeparator.data(), sizeof separator);
+    return word == separator;
+}
+
 // How far a piece of text was taken.
 struct PieceEnd {
     std::size_t taken;      // bytes of the piece copied to the output
@@ -89,8 +99,7 @@ PieceEnd MarkPiece(std::string& out, std::string_view piece, std::size_t limit, 
         if (hit == nullptr) break;
         const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
         from = cr + 1;
-        const bool separator = findSeparator && cr + kSeparator.size() <= piece.size() &&
-                               piece.compare(cr, kSeparator.size(), kSeparator) == 0;
+        const bool separator = findSeparator && cr + kSeparator.size() <= piece.size() && IsSeparator(data + cr);
         const std::size_t end = separator ? cr + 2 : textEnd;  // the paragraph keeps one CR LF
         // Reading the text as code page 932 from its start, a CR after an odd number of lead-range
         // bytes in a row is the second byte of a double-byte character.
@@ -134,7 +143,7 @@ std::size_t FindSeparator(std::string_view piece, std::size_t from) {
         const void* hit = std::memchr(data + from, '\r', piece.size() - from - (kSeparator.size() - 1));
         if (hit == nullptr) return kNone;
         const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-        if (piece.compare(cr, kSeparator.size(), kSeparator) == 0) return cr;
+        if (IsSeparator(data + cr)) return cr;
         from = cr + 1;
     }
     return kNone;

@@ -28,7 +28,7 @@ class MarkupExamples : public ::testing::TestWithParam<BodyRow> {};
 
 TEST_P(MarkupExamples, Body) {
     const BodyRow& row = GetParam();
-    for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{4096}})
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{4096}})
         EXPECT_EQ(Body(row.source, row.tagP, row.tagBr, block), row.body) << "block " << block;
 }
 
@@ -55,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "<p>\r\nText one<br>\r\nText two\r\n<hr>\r\nText three\r\n<b>Bold</b>\r\nlast</p>\r\n"},
         BodyRow{"tagLinesBrOnly", kTags, false, true,
                 "Text one<br>\r\nText two\r\n<hr>\r\nText three\r\n<b>Bold</b>\r\nlast"},
-        BodyRow{"zeroFirstByteGivesNoParagraph", std::string("\0a\r\n\r\nb", 7), true, true, "<p>\r\nb</p>\r\n"}),
+        BodyRow{"zeroFirstByteGivesNoParagraph", std::string("\0a\r\n\r\nb", 7), true, true, "<p>\r\nb</p>\r\n"},
+        // A line break right before a 0x00 ends the text, as one before "</p>" does.
+        BodyRow{"zeroAfterLineBreakEndsTheText", std::string("a\r\nb\r\n\0c\r\n\r\nd", 14), true, true,
+                "<p>\r\na<br>\r\nb\r\n</p>\r\n<p>\r\nd</p>\r\n"},
+        BodyRow{"zeroAfterLineBreakBrOnly", std::string("a\r\nb\r\n\0c", 9), false, true, "a<br>\r\nb<br>\r\n"},
+        BodyRow{"zeroBeforeLineFeed", std::string("a\r\0\nb", 6), true, true, "<p>\r\na\r</p>\r\n"}),
     kovrin::testing::RowName());
 
 struct TagRow {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
@@ -36,8 +37,9 @@ TEST(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize) {
         for (const bool tagP : {false, true}) {
             for (const bool tagBr : {false, true}) {
                 const std::string expected = reference::Body(source, tagP, tagBr);
-                for (const auto& [block, chunk] : {std::pair<std::size_t, std::int64_t>{1, 1}, {2, 3}, {3, 1}, {4, 2}, {7, 5}, {64, 64}}) {
-                    ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk), expected)
+                for (const auto& [block, chunk, piece] : {std::tuple<std::size_t, std::int64_t, std::size_t>{1, 1, 1},
+                                                          {2, 3, 5}, {3, 1, 1}, {4, 2, 64}, {7, 5, 3}, {64, 64, 1 << 20}}) {
+                    ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk, piece), expected)
                         << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
                 }
             }

@@ -69,6 +69,31 @@ TEST_F(Run, EightByteExampleWritesTheDocumentThenCommits) {
     EXPECT_EQ(boxes.shown[0].buttons, Buttons::Ok);
 }
 
+TEST_F(Run, ParagraphOfManyMegabytesReachesTheFileInPiecesOfBoundedSize) {
+    // One paragraph of 6 MiB: the run must not hold it, or its markup, whole.
+    const std::string line = "abcdefgh\r\n";
+    std::string source;
+    std::string body = "<p>\r\n";
+    for (std::size_t i = 0; i < (6u << 20) / line.size(); ++i) {
+        source += line;
+        body += "abcdefgh<br>\r\n";
+    }
+    body.replace(body.size() - 6, 6, "\r\n</p>\r\n");  // the last break is followed by "</p>"
+    files.files["docs/in.txt"] = source;
+    ConversionOptions options;
+    options.tagHeader = false;
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html", options), RunEnd::Succeeded);
+    EXPECT_TRUE(files.files["docs/out.html"] == body);
+
+    std::size_t writes = 0;
+    for (const std::string& entry : files.log) {
+        if (entry.rfind("write ", 0) != 0) continue;
+        ++writes;
+        EXPECT_LE(std::stoul(entry.substr(6)), 4u << 20) << entry;
+    }
+    EXPECT_GE(writes, 4u);
+}
+
 TEST_F(Run, EmptySourcePathEndsSilently) {
     files.files["docs/out.html"] = "old";
     EXPECT_EQ(Convert("", "docs/out.html"), RunEnd::NoSource);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/ByteSink.h"
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
 
@@ -111,19 +112,29 @@ Answer ScriptedMessages::Show(const std::string& text, const std::string& captio
     return answer;
 }
 
-std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block, std::int64_t chunk) {
+std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block, std::int64_t chunk,
+                       std::size_t piece) {
+    class GatheringSink final : public ByteSink {
+    public:
+        using ByteSink::ByteSink;
+        std::string body;
+
+    private:
+        void Deliver(std::string_view bytes) override { body += bytes; }
+    };
     MemorySource file(source, chunk);
     const auto size = static_cast<std::int64_t>(source.size());
     SourceReader reader(file, size, block);
     FileProc engine;
     engine.bTagP = tagP ? 1 : 0;
     engine.bTagBr = tagBr ? 1 : 0;
+    GatheringSink sink(piece);
     std::int64_t offset = 0;
-    std::string body;
     do {
-        body += engine.TagParagraph(reader, offset, size);
+        engine.TagParagraph(reader, offset, size, sink);
     } while (offset <= size);
-    return body;
+    sink.Flush();
+    return sink.body;
 }
 
 MemorySource::MemorySource(std::string bytes, std::int64_t chunk)
