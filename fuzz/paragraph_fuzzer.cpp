@@ -1,6 +1,7 @@
 // Paragraph reading and markup against the literal reference, call by call.
 //
-// Input: byte 0 holds the options (bit 0 p, bit 1 br), byte 1 picks the reader's block size,
+// Input: byte 0 holds the options (bit 0 p, bit 1 br) and, in bits 2 to 5, the size of the pieces
+// a sink hands on for the whole body (a power of two), byte 1 picks the reader's block size,
 // byte 2 the most bytes one read of the file hands out; the rest is the source. Block and read
 // sizes cut the source at every position, so a separator or a double-byte character split
 // across two reads is exercised as often as one that is not.
@@ -63,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++call;
     } while (offset <= length);
     if (offset != length + 1) Fail("the last call did not leave the end mark", call, offset);
-    if (body != kovrin::reference::Body(source, tagP, tagBr)) Fail("body differs", call, offset);
+    const std::string expectedBody = kovrin::reference::Body(source, tagP, tagBr);
+    if (body != expectedBody) Fail("body differs", call, offset);
+    const std::size_t pieceSize = std::size_t{1} << ((data[0] >> 2) & 15);
+    if (kovrin::testing::EngineBody(source, tagP, tagBr, blockSize, readSize, pieceSize) != expectedBody)
+        Fail("body through a sink differs", call, offset);
 
     // Past the end mark a call returns nothing and leaves the offset alone.
     if (!engine.TagParagraph(reader, offset, length).empty() || offset != length + 1)
