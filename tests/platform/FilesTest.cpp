@@ -326,6 +326,34 @@ protected:
     std::unique_ptr<SaveFile> Create(const fs::path& save) { return files->Create(save, *opened); }
 };
 
+// Writes a document of about 5 MiB in writes of many sizes, small and larger than a buffer,
+// each with bytes of its own; returns what the file must then hold.
+std::string WriteManyBuffers(SaveFile& save) {
+    std::string document;
+    std::size_t size = 1;
+    for (int i = 0; document.size() < (5u << 20); ++i) {
+        std::string piece(size, static_cast<char>('a' + i % 26));
+        piece.front() = '<';
+        EXPECT_EQ(save.Write(piece.data(), static_cast<std::int64_t>(piece.size())),
+                  static_cast<std::int64_t>(piece.size()));
+        document += piece;
+        size = size * 7 % 1500007 + 1;
+    }
+    return document;
+}
+
+TEST_F(Saving, DocumentOfManyBuffersArrivesWholeAndInOrder) {
+    folder.Write("out.html", "old");
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    const std::string document = WriteManyBuffers(*save);
+    EXPECT_EQ(ReadBytes(folder / "out.html"), "old") << "replaced before Commit";
+    EXPECT_TRUE(save->Commit());
+    save.reset();
+    EXPECT_TRUE(ReadBytes(folder / "out.html") == document);
+    EXPECT_EQ(folder.Listing(), "in.txt out.html");
+}
+
 TEST_F(Saving, NewFileAppearsOnlyAtCommitWithModeFromUmask) {
     const mode_t oldMask = ::umask(027);
     auto save = Create(folder / "out.html");
@@ -598,6 +626,22 @@ TEST_F(InPlace, WritableSaveFileIsEmptiedAndWrittenInPlace) {
     EXPECT_EQ(ReadBytes(out), "new");
     EXPECT_EQ(StatOf(out).st_ino, inode) << "replaced by another file, not written in place";
     EXPECT_EQ(ListFolder(locked), "out.html");
+}
+
+TEST_F(InPlace, DocumentOfManyBuffersIsWrittenInPlaceWholeAndInOrder) {
+    WriteOut(std::string(500, 'z'), 0666);
+    std::string document;
+    {
+        NoNewFilesIn noNewFiles(folder, locked);
+        if (!noNewFiles.Ok()) GTEST_SKIP() << "cannot act as an unprivileged user here";
+        auto file = files->OpenRead(source);
+        ASSERT_NE(file, nullptr);
+        auto save = files->Create(out, *file);
+        ASSERT_NE(save, nullptr);
+        document = WriteManyBuffers(*save);
+        EXPECT_TRUE(save->Commit());
+    }
+    EXPECT_TRUE(ReadBytes(out) == document);
 }
 
 TEST_F(InPlace, FailedRunPutsTheOldContentBack) {
