@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -56,10 +57,39 @@ struct LineState {
     char last = '\0';       // the last byte so far
 };
 
+// How many of the eight bytes at `at` are lead-range bytes in a row at their end, found with
+// word arithmetic on a little-endian machine. A lead byte has its high bit set and its low seven
+// bits in 0x01-0x1F (0x81-0x9F) or 0x60-0x7C (0xE0-0xFC). For seven-bit lanes x and a below
+// 0x80, lane-wise (x | 0x80) - a keeps its high bit exactly when x >= a, and borrows from no
+// other lane.
+std::size_t LeadRunOfWord(const char* at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t low = (word & ~kHigh) | kHigh;
+    const std::uint64_t atLeast01 = low - kOnes;
+    const std::uint64_t atLeast20 = low - 0x20 * kOnes;
+    const std::uint64_t atLeast60 = low - 0x60 * kOnes;
+    const std::uint64_t atLeast7D = low - 0x7D * kOnes;
+    const std::uint64_t lead = word & ((atLeast01 & ~atLeast20) | (atLeast60 & ~atLeast7D)) & kHigh;
+    const std::uint64_t other = ~lead & kHigh;  // the high bit of each lane that is no lead byte
+    return static_cast<std::size_t>(std::countl_zero(other)) / 8;
+}
+
 // True when data[0, end) ends in an odd number of lead-range bytes in a row, counting those
 // before data as `oddBefore` says when the run reaches back that far.
 bool OddLeadRun(const char* data, std::size_t end, bool oddBefore) {
     std::size_t i = end;
+    // Eight bytes at a time where they are at hand: the run's length is as random as the text,
+    // and a byte-by-byte loop pays a mispredicted branch at nearly every line end.
+    if constexpr (std::endian::native == std::endian::little) {
+        while (i >= 8) {
+            const std::size_t run = LeadRunOfWord(data + i - 8);
+            i -= run;
+            if (run < 8) return (end - i) % 2 == 1;
+        }
+    }
     while (i > 0 && IsLeadByte(data[i - 1])) --i;
     const bool odd = (end - i) % 2 == 1;
     return i == 0 ? odd != oddBefore : odd;

@@ -1,6 +1,6 @@
 # Fails when a file of the engine includes anything but a standard C++ header or the engine's own.
 cmake_minimum_required(VERSION 3.25)
-set(allowed algorithm array cstddef cstdint cstring filesystem limits memory optional stdexcept string
+set(allowed algorithm array bit cstddef cstdint cstring filesystem limits memory optional stdexcept string
     string_view utility vector)
 file(GLOB sources "${ENGINE_DIR}/*.h" "${ENGINE_DIR}/*.cpp")
 foreach(source IN LISTS sources)
