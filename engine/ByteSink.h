@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace kovrin {
@@ -18,24 +20,38 @@ public:
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
 
-    // The bytes not yet handed on. The engine appends to it directly and may take back what it
-    // appended since the last Flush.
-    std::string& Buffer() { return buffer_; }
+    // Room for `count` more bytes after those held, for the engine to write into directly; then
+    // Extend says where what it wrote ends. The room stays valid until the next call that adds
+    // bytes or hands them on.
+    char* Room(std::size_t count) {
+        if (capacity_ - size_ < count) Grow(count);
+        return buffer_.get() + size_;
+    }
+
+    // The bytes held now end at `end`, in the room last given.
+    void Extend(const char* end) { size_ = static_cast<std::size_t>(end - buffer_.get()); }
+
+    // How many bytes are held; TakeBack(Size()) later drops what was added in between, as long as
+    // nothing was handed on.
+    std::size_t Size() const { return size_; }
+    void TakeBack(std::size_t size) { size_ = size; }
 
     void Append(std::string_view bytes) {
-        buffer_ += bytes;
+        char* const at = Room(bytes.size());
+        if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+        size_ += bytes.size();
         FlushIfFull();
     }
 
     void FlushIfFull() {
-        if (buffer_.size() >= pieceSize_) Flush();
+        if (size_ >= pieceSize_) Flush();
     }
 
     // Hands on whatever the buffer holds.
     void Flush() {
-        if (buffer_.empty()) return;
-        Deliver(buffer_);
-        buffer_.clear();
+        if (size_ == 0) return;
+        Deliver(std::string_view(buffer_.get(), size_));
+        size_ = 0;
     }
 
 protected:
@@ -43,7 +59,17 @@ protected:
     virtual void Deliver(std::string_view piece) = 0;
 
 private:
-    std::string buffer_;
+    void Grow(std::size_t count) {
+        const std::size_t capacity = std::max(size_ + count, 2 * capacity_);
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size_ > 0) std::memcpy(larger.get(), buffer_.get(), size_);
+        buffer_ = std::move(larger);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> buffer_;  // not cleared when made: only written bytes are read
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::size_t pieceSize_;
 };
 

@@ -117,11 +117,18 @@ struct PieceEnd {
 // piece, it is taken up to `limit` (or just past a line break that begins before it), and the
 // bytes after `limit` are only looked at: every CR before `limit` must have the three bytes after
 // it in the piece unless the text ends before them.
-PieceEnd MarkPiece(std::string& out, std::string_view piece, std::size_t limit, std::size_t textEnd,
+PieceEnd MarkPiece(ByteSink& out, std::string_view piece, std::size_t limit, std::size_t textEnd,
                    bool findSeparator, BrRules rules, LineState& state) {
     const char* const data = piece.data();
-    const std::size_t scanEnd = std::min(limit, textEnd);
+    // A mark adds four bytes to a line break of two: the output is at most three times the piece.
+    char* to = out.Room(3 * piece.size() + kBr.size());
     std::size_t copyFrom = 0;
+    const auto copyUpTo = [&](std::size_t end) {
+        if (end > copyFrom) std::memcpy(to, data + copyFrom, end - copyFrom);
+        to += end - copyFrom;
+        copyFrom = end;
+    };
+    const std::size_t scanEnd = std::min(limit, textEnd);
     std::size_t lineStart = state.lineStart ? 0 : kNone;  // kNone: the line began before the piece
     std::size_t from = 0;
     while (from < scanEnd) {
@@ -141,23 +148,26 @@ PieceEnd MarkPiece(std::string& out, std::string_view piece, std::size_t limit, 
                 mark = before != '>' && !nextIsTag;
             }
             if (mark) {
-                out.append(data + copyFrom, cr - copyFrom);
-                out += kBr;
-                copyFrom = cr;
+                copyUpTo(cr);
+                std::memcpy(to, kBr.data(), kBr.size());
+                to += kBr.size();
             }
             lineStart = from = cr + 2;
         }
         if (separator) {
-            out.append(data + copyFrom, cr + 2 - copyFrom);
+            copyUpTo(cr + 2);
+            out.Extend(to);
             return {cr + 2, cr};
         }
     }
     if (textEnd <= limit) {
-        out.append(data + copyFrom, textEnd - copyFrom);
+        copyUpTo(textEnd);
+        out.Extend(to);
         return {textEnd, kNone};
     }
     const std::size_t taken = lineStart == kNone ? limit : std::max(limit, lineStart);
-    out.append(data + copyFrom, taken - copyFrom);
+    copyUpTo(taken);
+    out.Extend(to);
     if (taken > 0) {
         state.lineStart = lineStart == taken;
         state.oddLeads = OddLeadRun(data, taken, state.oddLeads);
@@ -185,14 +195,13 @@ std::size_t FindSeparator(std::string_view piece, std::size_t from) {
 void CopyParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size, bool tagP,
                    bool tagBr, ByteSink& sink) {
     if (offset > size) return;
-    std::string& out = sink.Buffer();
     const BrRules rules{tagBr, tagP};
     LineState state;
     bool inText = true;  // the paragraph's text goes on: no 0x00 byte has cut it yet
     bool opened = false;
     const auto closeText = [&] {
         inText = false;
-        if (opened && tagP) out += kParagraphClose;
+        if (opened && tagP) sink.Append(kParagraphClose);
     };
     std::int64_t pos = offset;
     for (;;) {
@@ -205,21 +214,21 @@ void CopyParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size
             // A paragraph with no text before its first 0x00 byte gets no markup either.
             opened = !piece.empty() && piece[0] != '\0';
             if (!opened) inText = false;
-            else if (tagP) out += kParagraphOpen;
+            else if (tagP) sink.Append(kParagraphOpen);
         }
         if (inText) {
-            const std::size_t mark = out.size();
+            const std::size_t mark = sink.Size();
             const LineState before = state;
-            PieceEnd end = MarkPiece(out, piece, limit, atEnd ? piece.size() : kNone, true, rules, state);
+            PieceEnd end = MarkPiece(sink, piece, limit, atEnd ? piece.size() : kNone, true, rules, state);
             // The text ends at its first 0x00 byte: if one is among the bytes taken or the two
             // after them (looked at to mark the last line break), the piece is done again up to it.
             const std::size_t seen = std::min(end.taken + 2, piece.size());
             const void* zero = seen > 0 ? std::memchr(piece.data(), '\0', seen) : nullptr;
             if (zero != nullptr) {
-                out.resize(mark);
+                sink.TakeBack(mark);
                 state = before;
                 const auto at = static_cast<std::size_t>(static_cast<const char*>(zero) - piece.data());
-                end = MarkPiece(out, piece, at, at, false, rules, state);
+                end = MarkPiece(sink, piece, at, at, false, rules, state);
                 closeText();
             } else if (end.separator != kNone) {
                 closeText();
@@ -314,11 +323,10 @@ void FileProc::TagParagraph(SourceReader& source, std::int64_t& offset, std::int
 }
 
 std::string FileProc::InsertBr(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8 + kBr.size() + 2);
+    StringSink sink;
     LineState state;
-    MarkPiece(out, text, text.size(), text.size(), false, BrRules{true, false}, state);
-    return out;
+    MarkPiece(sink, text, text.size(), text.size(), false, BrRules{true, false}, state);
+    return sink.Take();
 }
 
 }  // namespace kovrin
