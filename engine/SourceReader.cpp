@@ -10,7 +10,8 @@ namespace kovrin {
 SourceReader::SourceReader(SourceFile& file, std::int64_t size, std::size_t blockSize)
     : file_(file), size_(size), blockSize_(std::max<std::size_t>(blockSize, 1)) {}
 
-std::string_view SourceReader::Fetch(std::int64_t pos, std::int64_t want) {
+// Fetch when the bytes wanted are not all at hand.
+std::string_view SourceReader::Refill(std::int64_t pos, std::int64_t want) {
     if (pos < 0 || pos > size_) throw FileError("read position outside the source");
     const std::int64_t needed = std::min(std::max<std::int64_t>(want, 0), size_ - pos);
     const std::int64_t bufferEnd = bufferStart_ + static_cast<std::int64_t>(bufferLength_);

@@ -35,9 +35,18 @@ public:
     // past Size(). Requires 0 <= pos <= Size(). The view stays valid until the next call. When
     // the buffer has to move on, the bytes it holds from `pos` on stay in it, so a caller that
     // goes forward reads each byte of the file once.
-    std::string_view Fetch(std::int64_t pos, std::int64_t want);
+    std::string_view Fetch(std::int64_t pos, std::int64_t want) {
+        const std::int64_t bufferEnd = bufferStart_ + static_cast<std::int64_t>(bufferLength_);
+        if (pos >= bufferStart_ && pos <= bufferEnd && want >= 0 && want <= bufferEnd - pos) {
+            const auto at = static_cast<std::size_t>(pos - bufferStart_);
+            return {buffer_.get() + at, bufferLength_ - at};
+        }
+        return Refill(pos, want);
+    }
 
 private:
+    std::string_view Refill(std::int64_t pos, std::int64_t want);
+
     SourceFile& file_;
     std::int64_t size_;
     std::size_t blockSize_;

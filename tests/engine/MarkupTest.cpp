@@ -152,5 +152,23 @@ TEST(InsertBr, LeadByteRangesOverAll256Values) {
     }
 }
 
+TEST(InsertBr, LeadByteRunsOfEveryLengthBeforeALineBreak) {
+    // Runs long enough to be counted a word at a time, and runs that reach the text's start.
+    for (int b = 0; b < 256; ++b) {
+        if (b == '\r' || b == '\n' || b == '>') continue;
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        for (std::size_t run = 1; run <= 26; ++run) {
+            for (const std::string before : {"", "abcdefghijk", "\x82\xA0"}) {
+                const std::string text = before + std::string(run, static_cast<char>(b)) + "\r\nY";
+                const bool marked = !lead || run % 2 == 0;
+                const std::string expected =
+                    marked ? before + std::string(run, static_cast<char>(b)) + "<br>\r\nY" : text;
+                ASSERT_EQ(FileProc::InsertBr(text), expected) << "byte " << b << " run " << run << " after "
+                                                               << before.size();
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kovrin
