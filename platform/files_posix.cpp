@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstddef>
 #include <limits>
 #include <random>
@@ -172,15 +173,12 @@ public:
 
     bool Commit() override {
         if (!out_ || !Flush()) return false;
-        // No fsync: it waits for the disk, longer than the whole conversion on a large document,
-        // and guards only against a crash within the next moments leaving empty the old file,
-        // which the user agreed to replace; the source is never at risk and gives the document
-        // again. (ext4 and btrfs also write a file out before a rename over another commits.)
+        // Not flushed to the disk first: that waits longer than the whole conversion on a large
+        // document, and guards only against a crash in the next moments leaving empty or partial
+        // the old file, which the user agreed to replace. The source is never at risk, and a
+        // second run gives the document again.
         bool ok = out_.Close();
-        if (ok && !tempPath_.empty()) {
-            ok = ::rename(tempPath_.c_str(), target_.c_str()) == 0;
-            if (ok) tempPath_.clear();
-        }
+        if (ok && !tempPath_.empty()) ok = PutInPlace();
         held_.Reset();
         committed_ = ok;
         return ok;
@@ -200,6 +198,26 @@ private:
             total += put;
         }
         return total;
+    }
+
+    // Puts the new file at the save path in one step. Where the file held since Create is still
+    // there, the two names are exchanged and the old file, now under the temporary name, is
+    // removed: ext4 answers a rename over an existing file by writing the new one out at once and
+    // waiting for the device, as long as a whole conversion on a large document, for a guard the
+    // run does not need (see Commit). Elsewhere, or where exchanging is not supported, a rename.
+    bool PutInPlace() {
+        struct stat held {};
+        struct stat there {};
+        if (held_ && ::fstat(held_.Get(), &held) == 0 && ::lstat(target_.c_str(), &there) == 0 &&
+            SameFile(held, there) &&
+            ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(tempPath_.c_str());
+            tempPath_.clear();
+            return true;
+        }
+        if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return false;
+        tempPath_.clear();
+        return true;
     }
 
     // A run that wrote in place failed: the file gets its old content back (the room it took is

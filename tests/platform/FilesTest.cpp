@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -388,6 +389,63 @@ TEST_F(Saving, ExistingLongerFileIsReplacedWholeAndKeptUntilCommit) {
     EXPECT_EQ(ReadBytes(folder / "out.html"), "new");
     EXPECT_EQ(folder.Listing(), "in.txt out.html");
 }
+
+TEST_F(Saving, ReplacingLeavesOtherLinksToTheOldFileWithItsContent) {
+    folder.Write("out.html", "old");
+    ASSERT_EQ(::link((folder / "out.html").c_str(), (folder / "other.html").c_str()), 0);
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(Write(*save, "new"), 3);
+    EXPECT_TRUE(save->Commit());
+    save.reset();
+    EXPECT_EQ(ReadBytes(folder / "out.html"), "new");
+    EXPECT_EQ(ReadBytes(folder / "other.html"), "old");
+    EXPECT_EQ(folder.Listing(), "in.txt other.html out.html") << "the old file was left under another name";
+}
+
+// What became of the save path between Create and Commit.
+struct ChangedTargetCase {
+    const char* name;
+    void (*change)(const fs::path& out);
+    bool committed;
+    const char* listing;
+};
+void PrintTo(const ChangedTargetCase& row, std::ostream* out) { *out << row.name; }
+
+class ChangedTarget : public Saving, public ::testing::WithParamInterface<ChangedTargetCase> {};
+
+TEST_P(ChangedTarget, CommitPutsTheDocumentThereOrFailsCleanly) {
+    folder.Write("out.html", "old");
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(Write(*save, "new"), 3);
+    GetParam().change(folder / "out.html");
+    EXPECT_EQ(save->Commit(), GetParam().committed);
+    save.reset();
+    if (GetParam().committed) {
+        EXPECT_EQ(ReadBytes(folder / "out.html"), "new");
+    }
+    EXPECT_EQ(folder.Listing(), GetParam().listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedTarget,
+    ::testing::Values(
+        ChangedTargetCase{"Removed", [](const fs::path& out) { fs::remove(out); }, true, "in.txt out.html"},
+        ChangedTargetCase{"ReplacedByAnotherFile",
+                          [](const fs::path& out) {
+                              fs::remove(out);
+                              std::ofstream(out) << "someone else's";
+                          },
+                          true, "in.txt out.html"},
+        ChangedTargetCase{"ReplacedByAFolder",
+                          [](const fs::path& out) {
+                              fs::remove(out);
+                              fs::create_directory(out);
+                              std::ofstream(out / "inside") << "x";
+                          },
+                          false, "in.txt out.html"}),
+    [](const ::testing::TestParamInfo<ChangedTargetCase>& row) { return std::string(row.param.name); });
 
 struct DiscardCase {
     const char* name;
