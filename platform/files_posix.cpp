@@ -151,28 +151,17 @@ public:
             ::unlink(tempPath_.c_str());
     }
 
-    // Small strings are gathered into one buffer, so a document of many short paragraphs costs
-    // one system call per buffer rather than one per paragraph. Nothing reaches the save path
-    // before Commit either way; a failure to store held bytes shows at a later Write or at Commit.
+    // Writes at once: the run hands over large pieces. Nothing reaches the save path before
+    // Commit either way.
     std::int64_t Write(const char* data, std::int64_t count) override {
         if (!out_ || count < 0 || failed_) return -1;
-        const auto size = static_cast<std::size_t>(count);
-        if (pending_.size() + size <= kBufferSize) {
-            pending_.append(data, size);
-            return count;
-        }
-        if (!Flush()) return -1;
-        if (size < kBufferSize) {
-            pending_.append(data, size);
-            return count;
-        }
         const std::int64_t stored = WriteAll(data, count);
         if (stored != count) failed_ = true;
         return stored == 0 && count > 0 ? -1 : stored;
     }
 
     bool Commit() override {
-        if (!out_ || !Flush()) return false;
+        if (!out_ || failed_) return false;
         // Not flushed to the disk first: that waits longer than the whole conversion on a large
         // document, and guards only against a crash in the next moments leaving empty or partial
         // the old file, which the user agreed to replace. The source is never at risk, and a
@@ -185,8 +174,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-
     // Stores `count` bytes, however many calls it takes; returns how many were stored.
     std::int64_t WriteAll(const char* data, std::int64_t count) {
         std::int64_t total = 0;
@@ -235,16 +222,7 @@ private:
         ::fsync(out_.Get());
     }
 
-    bool Flush() {
-        if (failed_) return false;
-        const auto count = static_cast<std::int64_t>(pending_.size());
-        failed_ = WriteAll(pending_.data(), count) != count;
-        pending_.clear();
-        return !failed_;
-    }
-
     Fd out_;
-    std::string pending_;  // written but not yet handed to the system
     bool failed_ = false;  // some bytes could not be stored: the file is incomplete
     bool inPlace_ = false;
     bool committed_ = false;

@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     kovrin::testing::RowName());
 
 TEST(ReadParagraph, EachByteIsReadFromTheFileOnce) {
-    // Paragraphs that run past the end of a block are measured before they are copied; the
-    // copy must find them still in the buffer, not read them again.
+    // Paragraphs run past the ends of blocks: the reader must keep what it holds from the
+    // position asked for when it moves on, not read it again.
     class CountingSource : public testing::MemorySource {
     public:
         using MemorySource::MemorySource;

@@ -588,17 +588,16 @@ private:
 };
 
 TEST_F(Saving, RunningOutOfRoomFailsTheSaveAndLeavesNothing) {
-    // Short strings are held in a buffer, so the lack of room shows when it is handed over: at
-    // a later write or at the latest when committing. Once it has shown, the file stays failed.
+    // Once a write has come up short, the file stays failed: no later write or commit succeeds.
     auto save = Create(folder / "out.html");
     ASSERT_NE(save, nullptr);
     {
         FileSizeLimit limit(10);
         ASSERT_TRUE(limit.Ok());
         EXPECT_EQ(Write(*save, "0123456"), 7);
-        EXPECT_EQ(Write(*save, "789abcdef"), 9);
-        EXPECT_FALSE(save->Commit()) << "the bytes past the limit were never stored";
+        EXPECT_EQ(Write(*save, "789abcdef"), 3) << "only what fits below the limit is stored";
         EXPECT_EQ(Write(*save, "x"), -1);
+        EXPECT_FALSE(save->Commit()) << "the bytes past the limit were never stored";
     }
     save.reset();
     EXPECT_EQ(folder.Listing(), "in.txt") << "an uncommitted file was left";
