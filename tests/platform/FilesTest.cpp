@@ -669,24 +669,6 @@ protected:
 TEST_F(InPlace, WritableSaveFileIsEmptiedAndWrittenInPlace) {
     WriteOut(std::string(500, 'z'), 0666);
     const ino_t inode = StatOf(out).st_ino;
-    {
-        NoNewFilesIn noNewFiles(folder, locked);
-        if (!noNewFiles.Ok()) GTEST_SKIP() << "cannot act as an unprivileged user here";
-        auto file = files->OpenRead(source);
-        ASSERT_NE(file, nullptr);
-        auto save = files->Create(out, *file);
-        ASSERT_NE(save, nullptr);
-        EXPECT_FALSE(FileLockHolder(out).Held()) << "the save file is not held";
-        EXPECT_EQ(Write(*save, "new"), 3);
-        EXPECT_TRUE(save->Commit());
-    }
-    EXPECT_EQ(ReadBytes(out), "new");
-    EXPECT_EQ(StatOf(out).st_ino, inode) << "replaced by another file, not written in place";
-    EXPECT_EQ(ListFolder(locked), "out.html");
-}
-
-TEST_F(InPlace, DocumentOfManyBuffersIsWrittenInPlaceWholeAndInOrder) {
-    WriteOut(std::string(500, 'z'), 0666);
     std::string document;
     {
         NoNewFilesIn noNewFiles(folder, locked);
@@ -695,10 +677,13 @@ TEST_F(InPlace, DocumentOfManyBuffersIsWrittenInPlaceWholeAndInOrder) {
         ASSERT_NE(file, nullptr);
         auto save = files->Create(out, *file);
         ASSERT_NE(save, nullptr);
+        EXPECT_FALSE(FileLockHolder(out).Held()) << "the save file is not held";
         document = WriteManyBuffers(*save);
         EXPECT_TRUE(save->Commit());
     }
     EXPECT_TRUE(ReadBytes(out) == document);
+    EXPECT_EQ(StatOf(out).st_ino, inode) << "replaced by another file, not written in place";
+    EXPECT_EQ(ListFolder(locked), "out.html");
 }
 
 TEST_F(InPlace, FailedRunPutsTheOldContentBack) {
