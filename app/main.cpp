@@ -1,5 +1,5 @@
-#include "app/Startup.h"
+#include "qt/Startup.h"
 
 int main(int argc, char* argv[]) {
-    return kovrin::app::Start(argc, argv);
+    return kovrin::qt::Start(argc, argv);
 }

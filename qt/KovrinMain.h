@@ -12,7 +12,7 @@ namespace Ui {
 class TfrmKovrin;
 }
 
-namespace kovrin::ui {
+namespace kovrin::qt {
 class DialogService;
 }
 
@@ -26,7 +26,7 @@ public:
     // real open-file dialog.
     explicit TfrmKovrin(QWidget* owner);
     // The same window with its boxes and the dialog answered by `dialogs`.
-    TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::ui::DialogService> dialogs);
+    TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService> dialogs);
     ~TfrmKovrin() override;
 
     TfrmKovrin(const TfrmKovrin&) = delete;
@@ -52,7 +52,7 @@ private:
 
     std::unique_ptr<Ui::TfrmKovrin> ui;
     QFileDialog* OpenDialogKovrin;  // a child of the window, so the window destroys it
-    std::unique_ptr<kovrin::ui::DialogService> dialogs;
+    std::unique_ptr<kovrin::qt::DialogService> dialogs;
 };
 
 // The one main window, created at start-up.

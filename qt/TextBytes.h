@@ -7,7 +7,7 @@
 
 // Where the window's texts (QString) meet the bytes of the file layer and the engine. Every
 // conversion between the two goes through one of these, so no encoding is chosen by accident.
-namespace kovrin::ui {
+namespace kovrin::qt {
 
 // A path typed into an edit box, in the system's own file name encoding, exactly as typed.
 std::filesystem::path PathFromText(const QString& text);
@@ -23,4 +23,4 @@ std::string Cp932FromText(const QString& text);
 // sentence is in the system's file name encoding and is decoded as such.
 QString MessageText(const std::string& text);
 
-}  // namespace kovrin::ui
+}  // namespace kovrin::qt

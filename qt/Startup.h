@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace kovrin::app {
+namespace kovrin::qt {
 
 // The program's start: the application object, its title, the main window `frmKovrin` and the
 // event loop. An exception that escapes any of these is shown in the error box. Returns 0 when
@@ -10,4 +10,4 @@ namespace kovrin::app {
 // from inside the loop instead. `beforeLoop` runs once the window exists, before it shows.
 int Start(int& argc, char** argv, const std::function<void()>& beforeLoop = {});
 
-}  // namespace kovrin::app
+}  // namespace kovrin::qt

@@ -2,7 +2,7 @@
 // run with the boxes answered as a user would: the run ends with its boxes, nothing is lost, and
 // the same window then converts another file. Rows that need root (mounts, the immutable
 // attribute) are skipped with the reason where that is impossible.
-#include "ui/KovrinMain.h"
+#include "qt/KovrinMain.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,9 +27,9 @@
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WorkedExample.h"
-#include "tests/ui/BoxScript.h"
-#include "tests/ui/TestMain.h"
-#include "tests/ui/WindowDriver.h"
+#include "tests/qt/BoxScript.h"
+#include "tests/qt/TestMain.h"
+#include "tests/qt/WindowDriver.h"
 
 using kovrin::testing::BoxScript;
 using kovrin::testing::Reply;

@@ -1,4 +1,4 @@
-#include "ui/TextBytes.h"
+#include "qt/TextBytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include "engine/ConversionRun.h"
 #include "platform/Cp932.h"
 
-namespace kovrin::ui {
+namespace kovrin::qt {
 
 namespace {
 
@@ -45,4 +45,4 @@ QString MessageText(const std::string& text) {
     return QString::fromUtf8(ArrayOf(whole));
 }
 
-}  // namespace kovrin::ui
+}  // namespace kovrin::qt

@@ -1,12 +1,12 @@
-#include "ui/DialogService.h"
+#include "qt/DialogService.h"
 
 #include <QtTest>
 
 #include <string>
 
-#include "tests/ui/BoxScript.h"
-#include "tests/ui/TestMain.h"
-#include "ui/TextBytes.h"
+#include "tests/qt/BoxScript.h"
+#include "tests/qt/TestMain.h"
+#include "qt/TextBytes.h"
 
 using kovrin::Answer;
 using kovrin::Buttons;
@@ -58,7 +58,7 @@ void DialogServiceTest::messageBox() {
 
     QWidget owner;
     owner.show();
-    kovrin::ui::QtDialogService dialogs(&owner);
+    kovrin::qt::QtDialogService dialogs(&owner);
     BoxScript script({reply});
     QCOMPARE(dialogs.Show("本文", "KOVRIN - ファイル読み取りエラー", buttons), answer);
 
@@ -101,7 +101,7 @@ void DialogServiceTest::messageText_data() {
 void DialogServiceTest::messageText() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(kovrin::ui::MessageText(bytes.toStdString()), text);
+    QCOMPARE(kovrin::qt::MessageText(bytes.toStdString()), text);
 }
 
 void DialogServiceTest::pathsKeepTheirBytes_data() {
@@ -123,9 +123,9 @@ void DialogServiceTest::pathsKeepTheirBytes_data() {
 void DialogServiceTest::pathsKeepTheirBytes() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    const std::filesystem::path path = kovrin::ui::PathFromText(typed);
+    const std::filesystem::path path = kovrin::qt::PathFromText(typed);
     QCOMPARE(QByteArray::fromStdString(path.native()), bytes);
-    QCOMPARE(kovrin::ui::TextFromPath(path), typed);
+    QCOMPARE(kovrin::qt::TextFromPath(path), typed);
 }
 
 void DialogServiceTest::titleBytesInCodePage932_data() {
@@ -149,7 +149,7 @@ void DialogServiceTest::titleBytesInCodePage932_data() {
 void DialogServiceTest::titleBytesInCodePage932() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(QByteArray::fromStdString(kovrin::ui::Cp932FromText(typed)), bytes);
+    QCOMPARE(QByteArray::fromStdString(kovrin::qt::Cp932FromText(typed)), bytes);
 }
 
 KOVRIN_UI_TEST_MAIN(DialogServiceTest)

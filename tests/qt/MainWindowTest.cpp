@@ -1,4 +1,4 @@
-#include "ui/KovrinMain.h"
+#include "qt/KovrinMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,10 +21,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/ui/BoxScript.h"
-#include "tests/ui/TestMain.h"
-#include "tests/ui/WindowDriver.h"
-#include "ui/DialogService.h"
+#include "tests/qt/BoxScript.h"
+#include "tests/qt/TestMain.h"
+#include "tests/qt/WindowDriver.h"
+#include "qt/DialogService.h"
 
 using kovrin::testing::BoxScript;
 using kovrin::testing::Reply;
@@ -68,7 +68,7 @@ QStringList EnabledDependants(const WindowDriver& w) {
 }
 
 // The window's boxes with a file dialog that throws, then chooses a path.
-class ThrowingChooser final : public kovrin::ui::DialogService {
+class ThrowingChooser final : public kovrin::qt::DialogService {
 public:
     explicit ThrowingChooser(bool standardException) : standardException_(standardException) {}
 

@@ -1,4 +1,4 @@
-#include "ui/About.h"
+#include "qt/About.h"
 
 #include "ui_About.h"
 

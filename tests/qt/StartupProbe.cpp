@@ -11,8 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/Startup.h"
-#include "ui/KovrinMain.h"
+#include "qt/Startup.h"
+#include "qt/KovrinMain.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     std::printf("buffered before start-up\n");
 
     EventWitness witness;
-    const int result = kovrin::app::Start(argc, argv, [way, &witness] {
+    const int result = kovrin::qt::Start(argc, argv, [way, &witness] {
         frmKovrin->installEventFilter(&witness);
         if (std::strcmp(way, "quit") == 0) {
             QTimer::singleShot(0, [] {

@@ -1,5 +1,5 @@
-#include "ui/About.h"
-#include "ui/KovrinMain.h"
+#include "qt/About.h"
+#include "qt/KovrinMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,8 +11,8 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "app/Application.h"
-#include "tests/ui/WhenModal.h"
+#include "qt/Application.h"
+#include "tests/qt/WhenModal.h"
 
 namespace {
 
@@ -421,7 +421,7 @@ void AboutBoxTest::manyOpeningsLeaveNoBoxBehind() {
 
 int main(int argc, char** argv) {
     // The program's own application object: its window font, style and icon.
-    kovrin::app::KovrinApplication application(argc, argv);
+    kovrin::qt::KovrinApplication application(argc, argv);
     AboutBoxTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,4 +1,4 @@
-#include "tests/ui/WindowDriver.h"
+#include "tests/qt/WindowDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,13 +7,13 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "ui/DialogService.h"
+#include "qt/DialogService.h"
 
 namespace kovrin::testing {
 
 WindowDriver::WindowDriver() : WindowDriver(nullptr) {}
 
-WindowDriver::WindowDriver(std::unique_ptr<kovrin::ui::DialogService> dialogs)
+WindowDriver::WindowDriver(std::unique_ptr<kovrin::qt::DialogService> dialogs)
     : window_(dialogs ? std::make_unique<TfrmKovrin>(nullptr, std::move(dialogs))
                       : std::make_unique<TfrmKovrin>(nullptr)) {
     window_->show();

@@ -1,4 +1,4 @@
-#include "ui/KovrinMain.h"
+#include "qt/KovrinMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "tests/ui/BoxScript.h"
-#include "tests/ui/TestMain.h"
-#include "tests/ui/WindowDriver.h"
+#include "tests/qt/BoxScript.h"
+#include "tests/qt/TestMain.h"
+#include "tests/qt/WindowDriver.h"
 
 using kovrin::testing::BoxScript;
 using kovrin::testing::BoxSeen;

@@ -1,4 +1,4 @@
-#include "ui/KovrinMain.h"
+#include "qt/KovrinMain.h"
 
 // The form's generated setup names its parameter after the form, as the global window is named.
 #pragma GCC diagnostic push
@@ -19,9 +19,9 @@
 #include "engine/ConversionRun.h"
 #include "engine/SavePath.h"
 #include "platform/Files.h"
-#include "ui/About.h"
-#include "ui/DialogService.h"
-#include "ui/TextBytes.h"
+#include "qt/About.h"
+#include "qt/DialogService.h"
+#include "qt/TextBytes.h"
 
 TfrmKovrin* frmKovrin = nullptr;
 
@@ -36,13 +36,13 @@ const QString kAllFiles = QStringLiteral("すべてのファイル(*.*)");
 
 TfrmKovrin::TfrmKovrin(QWidget* owner) : TfrmKovrin(owner, nullptr) {}
 
-TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::ui::DialogService> dialogService)
+TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService> dialogService)
     : QWidget(owner, Qt::Window),
       ui(std::make_unique<Ui::TfrmKovrin>()),
       OpenDialogKovrin(new QFileDialog(this)),
       dialogs(std::move(dialogService)) {
     ui->setupUi(this);
-    if (!dialogs) dialogs = std::make_unique<kovrin::ui::QtDialogService>(this);
+    if (!dialogs) dialogs = std::make_unique<kovrin::qt::QtDialogService>(this);
 
     // A pixel height, not points: the places and sizes of the controls are pixels too.
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -111,11 +111,11 @@ kovrin::ConversionOptions TfrmKovrin::ReadOptions() const {
     options.tagBr = ui->chkTagBr->isChecked();
     options.tagHeader = ui->chkTagHeader->isChecked();
     options.title = ui->chkTitle->isChecked();
-    options.titleText = kovrin::ui::Cp932FromText(ui->txtTitle->text());
+    options.titleText = kovrin::qt::Cp932FromText(ui->txtTitle->text());
     options.charCode = ui->chkCharCode->isChecked();
     options.charCodeIndex = ui->rgrpCharCodeItems->checkedId();
     options.css = ui->chkCss->isChecked();
-    options.cssHref = kovrin::ui::Cp932FromText(ui->txtCss->text());
+    options.cssHref = kovrin::qt::Cp932FromText(ui->txtCss->text());
     return options;
 }
 
@@ -123,8 +123,8 @@ void TfrmKovrin::btnGoClick() {
     const kovrin::ConversionOptions options = ReadOptions();
     const std::unique_ptr<kovrin::FileService> files = kovrin::platform::MakeFileService();
     const kovrin::RunEnd end =
-        kovrin::RunConversion(kovrin::ui::PathFromText(ui->txtFile->text()),
-                              kovrin::ui::PathFromText(ui->txtSave->text()), options, *dialogs, *files);
+        kovrin::RunConversion(kovrin::qt::PathFromText(ui->txtFile->text()),
+                              kovrin::qt::PathFromText(ui->txtSave->text()), options, *dialogs, *files);
     if (end == kovrin::RunEnd::Succeeded) ui->btnQuit->setFocus();
 }
 
@@ -144,8 +144,8 @@ void TfrmKovrin::btnFileClick() {
 
     try {
         ui->txtFile->setText(*chosen);
-        const std::filesystem::path save = kovrin::ProposeSavePath(kovrin::ui::PathFromText(*chosen));
-        ui->txtSave->setText(kovrin::ui::TextFromPath(save));
+        const std::filesystem::path save = kovrin::ProposeSavePath(kovrin::qt::PathFromText(*chosen));
+        ui->txtSave->setText(kovrin::qt::TextFromPath(save));
     } catch (...) {
         dialogs->Show(kBadFileName, kBadFileNameCaption, kovrin::Buttons::Ok);
     }

@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "qt/Application.h"
 
 #include <QFont>
 #include <QIcon>
@@ -6,7 +6,7 @@
 
 #include <exception>
 
-namespace kovrin::app {
+namespace kovrin::qt {
 
 namespace {
 
@@ -58,4 +58,4 @@ void ShowErrorBox(const QString& message) {
     box.exec();
 }
 
-}  // namespace kovrin::app
+}  // namespace kovrin::qt

@@ -10,7 +10,7 @@
 class QFileDialog;
 class QWidget;
 
-namespace kovrin::ui {
+namespace kovrin::qt {
 
 // Every modal box the main window shows passes through here: the run's messages, the file
 // selection's error and the open-file dialog. Tests put their own answers in its place.
@@ -33,4 +33,4 @@ private:
     QWidget* owner_;
 };
 
-}  // namespace kovrin::ui
+}  // namespace kovrin::qt

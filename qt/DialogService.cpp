@@ -1,12 +1,12 @@
-#include "ui/DialogService.h"
+#include "qt/DialogService.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
 
-#include "ui/TextBytes.h"
+#include "qt/TextBytes.h"
 
-namespace kovrin::ui {
+namespace kovrin::qt {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::optional<QString> QtDialogService::ChooseFile(QFileDialog& dialog) {
     return chosen.front();
 }
 
-}  // namespace kovrin::ui
+}  // namespace kovrin::qt

@@ -1,4 +1,4 @@
-#include "app/Startup.h"
+#include "qt/Startup.h"
 
 #include <QString>
 
@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "app/Application.h"
-#include "ui/KovrinMain.h"
+#include "qt/Application.h"
+#include "qt/KovrinMain.h"
 
-namespace kovrin::app {
+namespace kovrin::qt {
 
 namespace {
 
@@ -46,4 +46,4 @@ int Start(int& argc, char** argv, const std::function<void()>& beforeLoop) {
     return 0;
 }
 
-}  // namespace kovrin::app
+}  // namespace kovrin::qt

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "ui/KovrinMain.h"
+#include "qt/KovrinMain.h"
 
-namespace kovrin::ui {
+namespace kovrin::qt {
 class DialogService;
 }
 
@@ -18,7 +18,7 @@ namespace kovrin::testing {
 class WindowDriver {
 public:
     WindowDriver();
-    explicit WindowDriver(std::unique_ptr<kovrin::ui::DialogService> dialogs);
+    explicit WindowDriver(std::unique_ptr<kovrin::qt::DialogService> dialogs);
 
     TfrmKovrin& Window() { return *window_; }
 

@@ -1,4 +1,4 @@
-#include "ui/KovrinMain.h"
+#include "qt/KovrinMain.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
+#include "qt/Application.h"
 #include "engine/SavePath.h"
-#include "tests/ui/WhenModal.h"
-#include "ui/DialogService.h"
+#include "tests/qt/WhenModal.h"
+#include "qt/DialogService.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ using kovrin::testing::KeyTarget;
 using kovrin::testing::WhenModal;
 
 // Answers the window's open-file dialog from a script and records its message boxes.
-class ScriptedDialogs final : public kovrin::ui::DialogService {
+class ScriptedDialogs final : public kovrin::qt::DialogService {
 public:
     struct Message {
         QString text;
@@ -504,7 +504,7 @@ void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
 
 int main(int argc, char** argv) {
     // The program's own application object: its window font, style and icon.
-    kovrin::app::KovrinApplication application(argc, argv);
+    kovrin::qt::KovrinApplication application(argc, argv);
     FileSelectionTest test;
     return QTest::qExec(&test, argc, argv);
 }

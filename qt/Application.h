@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace kovrin::app {
+namespace kovrin::qt {
 
 // The application object: the title "KOVRIN", the Japanese window font and the program's icon,
 // and the one place where an exception that escapes an event handler is caught and shown.
@@ -20,4 +20,4 @@ public:
 // The platform's error box: `message`, the application title as caption, an error icon, OK.
 void ShowErrorBox(const QString& message);
 
-}  // namespace kovrin::app
+}  // namespace kovrin::qt

@@ -1,4 +1,4 @@
-#include "tests/ui/BoxScript.h"
+#include "tests/qt/BoxScript.h"
 
 #include <QApplication>
 #include <QEvent>
