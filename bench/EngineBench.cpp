@@ -170,8 +170,7 @@ void BM_Body(benchmark::State& state, Shape shape) {
     DroppingSink sink;
     for (auto _ : state) {
         kovrin::SourceReader reader(file, size);
-        std::int64_t offset = 0;
-        while (offset <= size) engine.TagParagraph(reader, offset, size, sink);
+        engine.TagBody(reader, sink);
         sink.Flush();
     }
     state.SetBytesProcessed(state.iterations() * size);

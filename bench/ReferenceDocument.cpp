@@ -12,6 +12,7 @@
 #include "engine/ConversionRun.h"
 #include "engine/FileProc.h"
 #include "tests/support/LiteralReference.h"
+#include "tests/support/MemoryFiles.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -26,14 +27,7 @@ int main(int argc, char** argv) {
     }
 
     const kovrin::ConversionOptions options;
-    kovrin::FileProc frame;
-    frame.bTagHeader = options.tagHeader;
-    frame.bTitle = options.title;
-    frame.strTitle = options.titleText;
-    frame.bCharCode = options.charCode;
-    frame.nCharCode = options.charCodeIndex;
-    frame.bCss = options.css;
-    frame.strCss = options.cssHref;
+    const kovrin::FileProc frame = kovrin::MakeFileProc(options, kovrin::testing::BytesAsTyped());
 
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out << frame.GetFrame(0) << kovrin::reference::Body(source, options.tagP, options.tagBr)

@@ -10,7 +10,7 @@
 #include "cli/ConsoleMessages.h"
 #include "engine/ConversionRun.h"
 #include "engine/SavePath.h"
-#include "platform/Cp932.h"
+#include "platform/TextEncoding.h"
 
 namespace kovrin::cli {
 
@@ -167,13 +167,13 @@ private:
             case Option::Title:
                 // An empty text gives no title element, as the window's empty box does.
                 inv.options.title = true;
-                inv.options.titleText = platform::Cp932FromUtf8(value);
+                inv.options.titleText = std::string(value);
                 break;
             case Option::Charset:
                 return Charset(value);
             case Option::Css:
                 inv.options.css = true;
-                inv.options.cssHref = platform::Cp932FromUtf8(value);
+                inv.options.cssHref = std::string(value);
                 break;
             case Option::NoP:
                 inv.options.tagP = false;
@@ -238,12 +238,13 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
                                 : inIsTerminal   ? Overwrite::Ask
                                                  : Overwrite::Keep;
     ConsoleMessages console(err, in, overwrite);
+    const platform::SystemTextEncoder encoder;
     bool allConverted = true;
     for (const std::string& arg : invocation.sources) {
         const std::filesystem::path source(arg);
         const std::filesystem::path save = invocation.output ? *invocation.output : ProposeSavePath(source);
         console.SetPaths(source, save);
-        const RunEnd end = RunConversion(source, save, invocation.options, console, files);
+        const RunEnd end = RunConversion(source, save, invocation.options, console, files, encoder);
         if (end == RunEnd::NoSource) {
             // The window stays silent on an empty source box; here an empty SOURCE is an argument
             // that names no file, and a script is told so.

@@ -30,23 +30,11 @@ private:
     SaveFile& file_;
 };
 
-void CopyOptions(const ConversionOptions& options, FileProc& engine) {
-    engine.bTagP = options.tagP ? 1 : 0;
-    engine.bTagBr = options.tagBr ? 1 : 0;
-    engine.bTagHeader = options.tagHeader ? 1 : 0;
-    engine.bTitle = options.title ? 1 : 0;
-    engine.strTitle = options.titleText;
-    engine.bCharCode = options.charCode ? 1 : 0;
-    engine.nCharCode = options.charCodeIndex;
-    engine.bCss = options.css ? 1 : 0;
-    engine.strCss = options.cssHref;
-}
-
 }  // namespace
 
 RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem::path& save,
-                     const ConversionOptions& options, MessageService& messages,
-                     FileService& files) {
+                     const ConversionOptions& options, MessageService& messages, FileService& files,
+                     const TextEncoder& encoder) {
     std::unique_ptr<FileProc> engine;
     std::unique_ptr<SourceFile> sourceFile;
     std::unique_ptr<SaveFile> saveFile;
@@ -63,8 +51,7 @@ RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem:
             return RunEnd::Cancelled;
         }
 
-        engine = std::make_unique<FileProc>();
-        CopyOptions(options, *engine);
+        engine = std::make_unique<FileProc>(MakeFileProc(options, encoder));
 
         sourceFile = files.OpenRead(source);
         if (!sourceFile) throw FileError("the source could not be opened");
@@ -74,13 +61,10 @@ RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem:
         const std::int64_t size = sourceFile->Length();
         if (size < 0) throw FileError("the source's length could not be taken");
         SourceReader reader(*sourceFile, size);
-        std::int64_t offset = 0;
 
         SaveFileSink sink(*saveFile);
         sink.Append(engine->GetFrame(0));
-        do {
-            engine->TagParagraph(reader, offset, size, sink);
-        } while (offset <= size);
+        engine->TagBody(reader, sink);
         sink.Append(engine->GetFrame(1));
         sink.Flush();
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/Options.h"
 #include "engine/SourceReader.h"
 
 namespace kovrin {
@@ -56,19 +57,6 @@ public:
                                              const SourceFile& source) = 0;
 };
 
-// The nine option values of a run, as the window's controls hold them.
-struct ConversionOptions {
-    bool tagP = true;
-    bool tagBr = true;
-    bool tagHeader = true;
-    bool title = true;
-    std::string titleText;  // code page 932 bytes
-    bool charCode = true;
-    std::int32_t charCodeIndex = 0;  // -1: no encoding selected
-    bool css = true;
-    std::string cssHref;  // code page 932 bytes
-};
-
 // How a run ended.
 enum class RunEnd {
     NoSource,       // the source path was empty: nothing shown, nothing touched
@@ -90,9 +78,10 @@ inline constexpr const char* kFileErrorCaption = "KOVRIN - ファイルエラー
 }  // namespace messages
 
 // One whole conversion: checks both paths, asks before replacing an existing save file, writes
-// the document and reports the outcome through `messages`.
+// the document and reports the outcome through `messages`. The title and href are encoded by
+// `encoder` as the engine is set up, inside the run.
 RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem::path& save,
-                     const ConversionOptions& options, MessageService& messages,
-                     FileService& files);
+                     const ConversionOptions& options, MessageService& messages, FileService& files,
+                     const TextEncoder& encoder);
 
 }  // namespace kovrin

@@ -33,12 +33,13 @@ std::string_view UpToZero(const std::string& text) {
     return std::string_view(text).substr(0, text.find('\0'));
 }
 
-std::string_view EncodingName(std::int32_t index) {
-    switch (index) {
-    case 1: return "shift_jis";
-    case 2: return "euc-jp";
-    default: return "iso-2022-jp";
+std::string_view EncodingName(Encoding encoding) {
+    switch (encoding) {
+    case Encoding::ShiftJis: return "shift_jis";
+    case Encoding::EucJp: return "euc-jp";
+    case Encoding::Iso2022Jp: break;
     }
+    return "iso-2022-jp";
 }
 
 constexpr std::size_t kNone = std::string_view::npos;
@@ -290,7 +291,7 @@ std::string FileProc::GetFrame(std::int32_t part) const {
     }
     if (bCharCode != 0 && nCharCode >= 0) {
         head += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
-        head += EncodingName(nCharCode);
+        head += EncodingName(DeclaredEncoding(nCharCode));
         head += "\">\r\n";
     }
     const std::string_view href = UpToZero(strCss);
@@ -320,6 +321,15 @@ std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset,
 void FileProc::TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size,
                             ByteSink& sink) const {
     CopyParagraph(source, offset, size, bTagP != 0, bTagBr != 0, sink);
+}
+
+void FileProc::TagBody(SourceReader& source, ByteSink& sink) const {
+    // At least one call, also for an empty source; the last one leaves the offset past the size.
+    const std::int64_t size = source.Size();
+    std::int64_t offset = 0;
+    do {
+        TagParagraph(source, offset, size, sink);
+    } while (offset <= size);
 }
 
 std::string FileProc::InsertBr(std::string_view text) {

@@ -9,6 +9,14 @@ namespace kovrin {
 class ByteSink;
 class SourceReader;
 
+// The encodings a page can declare, numbered as nCharCode numbers them.
+enum class Encoding : std::int32_t { Iso2022Jp = 0, ShiftJis = 1, EucJp = 2 };
+
+// The encoding that the meta element names for an nCharCode of 0 or more: past the last, the first.
+constexpr Encoding DeclaredEncoding(std::int32_t nCharCode) {
+    return nCharCode == 1 ? Encoding::ShiftJis : nCharCode == 2 ? Encoding::EucJp : Encoding::Iso2022Jp;
+}
+
 // The conversion engine. The owner sets the nine option fields directly; the operations only
 // read them and return new byte strings or hand them to a sink. The engine never writes a file.
 class FileProc {
@@ -36,6 +44,10 @@ public:
     // The same, appended to `sink` as it is made: a paragraph of any size passes through memory
     // of a fixed size.
     void TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size, ByteSink& sink) const;
+
+    // The document's whole body: every paragraph of the source from its start, marked up, appended
+    // to `sink` as it is made.
+    void TagBody(SourceReader& source, ByteSink& sink) const;
 
     // `text` with "<br>" before each CR LF line break that the markup rules mark.
     static std::string InsertBr(std::string_view text);

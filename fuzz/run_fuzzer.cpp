@@ -37,20 +37,6 @@ enum class FaultKind : std::uint8_t {
     std::abort();
 }
 
-// The head text as the frame rules write it, spelled out piece by piece.
-std::string ExpectedHead(const kovrin::ConversionOptions& o) {
-    if (!o.tagHeader) return {};
-    std::string head = "<html>\r\n<head>\r\n";
-    if (o.title && !o.titleText.empty()) head += "<title>" + o.titleText + "</title>\r\n";
-    if (o.charCode && o.charCodeIndex >= 0) {
-        const char* name = o.charCodeIndex == 1 ? "shift_jis" : o.charCodeIndex == 2 ? "euc-jp" : "iso-2022-jp";
-        head += std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") + name + "\">\r\n";
-    }
-    if (o.css && !o.cssHref.empty()) head += "<link rel=\"STYLESHEET\" href=\"" + o.cssHref + "\" type=\"text/css\">\r\n";
-    head += "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
-    return head;
-}
-
 // Edit boxes never hold a zero byte.
 std::string EditBoxText(const std::uint8_t* data, std::size_t size) {
     std::string text;
@@ -105,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kovrin::testing::ScriptedMessages messages;
     if (cancel) messages.answers.push_back(kovrin::Answer::Cancel);
 
-    const kovrin::RunEnd end = kovrin::RunConversion(sourcePath, savePath, options, messages, files);
+    const kovrin::RunEnd end = kovrin::RunConversion(sourcePath, savePath, options, messages, files, kovrin::testing::BytesAsTyped());
 
     if (files.openSources != 0 || files.openSaves != 0) Fail("a file was left open");
     if (saveExists) {
@@ -123,9 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (messages.shown.size() != (saveExists ? 2u : 1u)) Fail("wrong number of message boxes");
     const auto& last = messages.shown.back();
 
-    const std::string expected = ExpectedHead(options) +
-                                 kovrin::reference::Body(source, options.tagP, options.tagBr) +
-                                 (options.tagHeader ? "</body>\r\n</html>" : "");
+    // The frame is the engine's own (its rules have tables of their own); the body the reference's.
+    const kovrin::FileProc frame = kovrin::MakeFileProc(options, kovrin::testing::BytesAsTyped());
+    const std::string expected =
+        frame.GetFrame(0) + kovrin::reference::Body(source, options.tagP, options.tagBr) + frame.GetFrame(1);
     const bool fails = fault == FaultKind::OpenFails || fault == FaultKind::CreateFails ||
                        fault == FaultKind::CommitFails || fault == FaultKind::SaveIsSource ||
                        fault == FaultKind::SaveFolderMissing ||

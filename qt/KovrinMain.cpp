@@ -19,6 +19,7 @@
 #include "engine/ConversionRun.h"
 #include "engine/SavePath.h"
 #include "platform/Files.h"
+#include "platform/TextEncoding.h"
 #include "qt/About.h"
 #include "qt/DialogService.h"
 #include "qt/TextBytes.h"
@@ -111,11 +112,11 @@ kovrin::ConversionOptions TfrmKovrin::ReadOptions() const {
     options.tagBr = ui->chkTagBr->isChecked();
     options.tagHeader = ui->chkTagHeader->isChecked();
     options.title = ui->chkTitle->isChecked();
-    options.titleText = kovrin::qt::Cp932FromText(ui->txtTitle->text());
+    options.titleText = ui->txtTitle->text().toStdString();
     options.charCode = ui->chkCharCode->isChecked();
     options.charCodeIndex = ui->rgrpCharCodeItems->checkedId();
     options.css = ui->chkCss->isChecked();
-    options.cssHref = kovrin::qt::Cp932FromText(ui->txtCss->text());
+    options.cssHref = ui->txtCss->text().toStdString();
     return options;
 }
 
@@ -124,7 +125,8 @@ void TfrmKovrin::btnGoClick() {
     const std::unique_ptr<kovrin::FileService> files = kovrin::platform::MakeFileService();
     const kovrin::RunEnd end =
         kovrin::RunConversion(kovrin::qt::PathFromText(ui->txtFile->text()),
-                              kovrin::qt::PathFromText(ui->txtSave->text()), options, *dialogs, *files);
+                              kovrin::qt::PathFromText(ui->txtSave->text()), options, *dialogs, *files,
+                              kovrin::platform::SystemTextEncoder());
     if (end == kovrin::RunEnd::Succeeded) ui->btnQuit->setFocus();
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/ConversionRun.h"
-#include "platform/Cp932.h"
+#include "platform/TextEncoding.h"
 
 namespace kovrin::qt {
 

@@ -29,7 +29,7 @@ protected:
     void SetUp() override { files.folders = {"docs", "docs/folder"}; }
 
     RunEnd Convert(const std::string& source, const std::string& save, const ConversionOptions& options = Defaults()) {
-        const RunEnd end = RunConversion(source, save, options, boxes, files);
+        const RunEnd end = RunConversion(source, save, options, boxes, files, kovrin::testing::BytesAsTyped());
         EXPECT_EQ(files.openSources, 0) << "the source was left open";
         EXPECT_EQ(files.openSaves, 0) << "the save file was left open";
         return end;
@@ -246,7 +246,7 @@ TEST_F(Run, FailureRaisedByTheMessageServiceTakesTheErrorPath) {
     } throwing;
     files.files["docs/in.txt"] = "text";
     files.files["docs/out.html"] = "old";
-    EXPECT_EQ(RunConversion("docs/in.txt", "docs/out.html", Defaults(), throwing, files), RunEnd::Failed);
+    EXPECT_EQ(RunConversion("docs/in.txt", "docs/out.html", Defaults(), throwing, files, kovrin::testing::BytesAsTyped()), RunEnd::Failed);
     ASSERT_EQ(throwing.shown.size(), 1u);
     EXPECT_EQ(throwing.shown[0].text, kFileError);
     EXPECT_EQ(files.files["docs/out.html"], "old");

@@ -83,7 +83,7 @@ protected:
     void SetUp() override { source = folder.Write("in.txt", kSource); }
 
     RunEnd Run(const fs::path& from, const fs::path& to) {
-        return RunConversion(from, to, NotesOptions(), answers, *files);
+        return RunConversion(from, to, NotesOptions(), answers, *files, testing::BytesAsTyped());
     }
 
     std::vector<Box> Shown() const {

@@ -54,7 +54,7 @@ TEST_P(FaultTable, EndsWithItsMessageAndLosesNothing) {
     const auto before = files.files;
     testing::ScriptedMessages messages;
 
-    const RunEnd end = RunConversion(source, save, ConversionOptions{}, messages, files);
+    const RunEnd end = RunConversion(source, save, ConversionOptions{}, messages, files, kovrin::testing::BytesAsTyped());
 
     const bool asked = (saveExists && !saveIsSource) || saveIsSource;
     ASSERT_EQ(messages.shown.size(), asked ? 2u : 1u);

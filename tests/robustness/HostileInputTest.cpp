@@ -102,7 +102,7 @@ TEST_P(SpecialFile, EndsWithAClearMessageAndNothingBlocks) {
     const auto files = platform::MakeFileService();
     testing::ScriptedMessages messages;
 
-    EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files), row.end);
+    EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped()), row.end);
 
     ASSERT_EQ(messages.shown.size(), row.boxes.size());
     for (std::size_t i = 0; i < row.boxes.size(); ++i) {
@@ -220,7 +220,7 @@ TEST_P(OddName, ConvertsOrFailsCleanlyAndShowsThePathAsIs) {
     const auto files = platform::MakeFileService();
     testing::ScriptedMessages messages;
 
-    const RunEnd end = RunConversion(source, save, ConversionOptions{}, messages, *files);
+    const RunEnd end = RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped());
 
     ASSERT_EQ(messages.shown.size(), asked ? 2u : 1u);
     if (asked) {
@@ -265,7 +265,7 @@ TEST(PathPastTheLimit, SourceIsMissingAndSaidSo) {
     source /= "text.txt";
     const auto files = platform::MakeFileService();
     testing::ScriptedMessages messages;
-    EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, *files),
+    EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, *files, testing::BytesAsTyped()),
               RunEnd::SourceMissing);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, source.native() + messages::kSourceMissing);
@@ -280,7 +280,7 @@ TEST(PathPastTheLimit, SaveIsAFileErrorAndNothingIsMade) {
     save /= "text.html";
     const auto files = platform::MakeFileService();
     testing::ScriptedMessages messages;
-    EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files), RunEnd::Failed);
+    EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped()), RunEnd::Failed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, messages::kFileError);
     EXPECT_EQ(folder.Listing(), "text.txt");

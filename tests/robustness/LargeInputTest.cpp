@@ -64,7 +64,7 @@ std::int64_t PeakMemory() {
 RunEnd Convert(const fs::path& source, const fs::path& save, const ConversionOptions& options,
                testing::ScriptedMessages& messages) {
     const auto files = platform::MakeFileService();
-    return RunConversion(source, save, options, messages, *files);
+    return RunConversion(source, save, options, messages, *files, testing::BytesAsTyped());
 }
 
 // The 2 GiB of zeros between the texts form one paragraph that the 0x00 byte cut empties: it

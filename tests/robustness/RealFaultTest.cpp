@@ -144,7 +144,7 @@ TEST_P(RealFault, EndsWithItsMessageAndLosesNothing) {
 
     const auto files = platform::MakeFileService();
     testing::ScriptedMessages messages;
-    const RunEnd end = RunConversion(c.source, c.save, c.options, messages, *files);
+    const RunEnd end = RunConversion(c.source, c.save, c.options, messages, *files, testing::BytesAsTyped());
 
     ASSERT_EQ(messages.shown.size(), c.oldSave ? 2u : 1u);
     const auto& last = messages.shown.back();
@@ -298,7 +298,7 @@ TEST(RealShrink, SourceCutShortWhileReadIsAFileErrorAndNothingIsLost) {
         ShrinkingFiles files(shrinkTo);
         testing::ScriptedMessages messages;
 
-        EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, files),
+        EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, files, testing::BytesAsTyped()),
                   RunEnd::Failed);
 
         ASSERT_FALSE(messages.shown.empty());

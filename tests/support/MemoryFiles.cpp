@@ -129,10 +129,7 @@ std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::si
     engine.bTagP = tagP ? 1 : 0;
     engine.bTagBr = tagBr ? 1 : 0;
     GatheringSink sink(piece);
-    std::int64_t offset = 0;
-    do {
-        engine.TagParagraph(reader, offset, size, sink);
-    } while (offset <= size);
+    engine.TagBody(reader, sink);
     sink.Flush();
     return sink.body;
 }

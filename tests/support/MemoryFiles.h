@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ public:
     std::vector<Box> shown;
 
     Answer Show(const std::string& text, const std::string& caption, Buttons buttons) override;
+};
+
+// Keeps typed text as it is: the tests' titles and hrefs are already the bytes the page holds.
+class BytesAsTyped final : public TextEncoder {
+public:
+    std::string Encode(std::string_view utf8, Encoding) const override { return std::string(utf8); }
 };
 
 // A source held in memory that hands out at most `chunk` bytes per read, as a file may.

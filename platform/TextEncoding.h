@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Options.h"
+
 namespace kovrin::platform {
 
 // Text typed by the user (UTF-8) as code page 932 bytes, the form in which the engine writes the
@@ -14,5 +16,11 @@ namespace kovrin::platform {
 //   never fails and drops nothing.
 // Throws std::runtime_error only when the system has no code page 932 converter at all.
 std::string Cp932FromUtf8(std::string_view utf8);
+
+// The encoder of the runs: the system's converters.
+class SystemTextEncoder final : public TextEncoder {
+public:
+    std::string Encode(std::string_view utf8, Encoding encoding) const override;
+};
 
 }  // namespace kovrin::platform

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/Cp932.h"
+#include "platform/TextEncoding.h"
 #include "tests/support/RowName.h"
 
 namespace kovrin::platform {

@@ -1,4 +1,4 @@
-#include "platform/Cp932.h"
+#include "platform/TextEncoding.h"
 
 #include <iconv.h>
 
@@ -116,6 +116,10 @@ std::string Cp932FromUtf8(std::string_view utf8) {
         pos = end;
     }
     return out;
+}
+
+std::string SystemTextEncoder::Encode(std::string_view utf8, Encoding) const {
+    return Cp932FromUtf8(utf8);
 }
 
 }  // namespace kovrin::platform
