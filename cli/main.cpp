@@ -1,14 +1,13 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "platform/Console.h"
 #include "platform/Files.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto files = kovrin::platform::MakeFileService();
-    return kovrin::cli::Main(args, std::cin, ::isatty(STDIN_FILENO) == 1, std::cout, std::cerr, *files);
+    return kovrin::cli::Main(args, std::cin, kovrin::platform::StandardInputIsTerminal(), std::cout, std::cerr, *files);
 }
