@@ -4,6 +4,7 @@
 // path and, on x86-64, SSE2 (every such processor has it) and AVX2 (chosen at run time). This is
 // the only file of the engine that uses vector instructions.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -27,15 +28,20 @@ namespace kovrin::scan {
 // A way of classifying bytes. Each gives the same masks.
 enum class Path : std::uint8_t { Portable, Sse2, Avx2 };
 
-// Bit i of each mask stands for byte i of a 64-byte block.
+// Bit i of each mask stands for byte i of a 64-byte block. A classification reads 65 bytes: the
+// block and the byte after it.
 struct Masks {
-    std::uint64_t cr;    // 0x0D
-    std::uint64_t lf;    // 0x0A
+    std::uint64_t crLf;  // 0x0D followed by 0x0A
     std::uint64_t lead;  // 0x81-0x9F and 0xE0-0xFC: bytes that begin a double-byte character in code page 932
     std::uint64_t zero;  // 0x00
+    std::uint64_t lt;    // "<"
+    std::uint64_t gt;    // ">"
 };
 
 constexpr std::size_t kBlock = 64;
+
+// What CopyBlock copies: a block and the bytes after it that a separator at its end reaches.
+constexpr std::size_t kCopy = kBlock + 16;
 
 // Whether the processor this runs on can take `path`.
 bool Supported(Path path);
@@ -97,43 +103,58 @@ inline std::uint64_t PackLanes(std::uint64_t high) {
 // Standard C++ only: eight bytes at a time where words are little-endian, else byte by byte.
 struct PortableScan {
     static Masks Classify(const char* at) {
-        Masks m{0, 0, 0, 0};
+        Masks m{0, 0, 0, 0, 0};
+        std::uint64_t cr = 0;
+        std::uint64_t lf = 0;
         if constexpr (std::endian::native == std::endian::little) {
             for (std::size_t i = 0; i < kBlock; i += 8) {
                 std::uint64_t word = 0;
                 std::memcpy(&word, at + i, sizeof word);
-                m.cr |= detail::PackLanes(detail::LanesEqual(word, '\r')) << i;
-                m.lf |= detail::PackLanes(detail::LanesEqual(word, '\n')) << i;
+                cr |= detail::PackLanes(detail::LanesEqual(word, '\r')) << i;
+                lf |= detail::PackLanes(detail::LanesEqual(word, '\n')) << i;
                 m.lead |= detail::PackLanes(detail::LanesLead(word)) << i;
                 m.zero |= detail::PackLanes(detail::LanesEqual(word, 0)) << i;
+                m.lt |= detail::PackLanes(detail::LanesEqual(word, '<')) << i;
+                m.gt |= detail::PackLanes(detail::LanesEqual(word, '>')) << i;
             }
         } else {
             for (std::size_t i = 0; i < kBlock; ++i) {
                 const auto b = static_cast<unsigned char>(at[i]);
                 const std::uint64_t bit = std::uint64_t{1} << i;
-                if (b == '\r') m.cr |= bit;
-                if (b == '\n') m.lf |= bit;
+                if (b == '\r') cr |= bit;
+                if (b == '\n') lf |= bit;
                 if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) m.lead |= bit;
                 if (b == 0) m.zero |= bit;
+                if (b == '<') m.lt |= bit;
+                if (b == '>') m.gt |= bit;
             }
         }
+        m.crLf = cr & (lf >> 1 | std::uint64_t{at[kBlock] == '\n'} << 63);
         return m;
     }
+
+    static void CopyBlock(char* to, const char* from) { std::memcpy(to, from, kCopy); }
 };
 
 #ifdef KOVRIN_SCAN_SSE2
 struct Sse2Scan {
     static Masks Classify(const char* at) {
-        Masks m{0, 0, 0, 0};
+        Masks m{0, 0, 0, 0, 0};
         for (std::size_t i = 0; i < kBlock; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
-            m.cr |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << i;
-            m.lf |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << i;
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + 1));
+            m.crLf |= Bits(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                         _mm_cmpeq_epi8(after, _mm_set1_epi8('\n'))))
+                      << i;
             m.zero |= Bits(_mm_cmpeq_epi8(v, _mm_setzero_si128())) << i;
             m.lead |= Bits(_mm_or_si128(InRange(v, 0x81, 0x9F), InRange(v, 0xE0, 0xFC))) << i;
+            m.lt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('<'))) << i;
+            m.gt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))) << i;
         }
         return m;
     }
+
+    static void CopyBlock(char* to, const char* from) { std::memcpy(to, from, kCopy); }
 
 private:
     static std::uint64_t Bits(__m128i v) {
@@ -151,14 +172,21 @@ private:
 #ifdef KOVRIN_SCAN_AVX2
 struct Avx2Scan {
     KOVRIN_AVX2_FUNCTION static Masks Classify(const char* at) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-        const __m256i cr = _mm256_set1_epi8('\r');
-        const __m256i lf = _mm256_set1_epi8('\n');
+        const __m256i a = Load(at);
+        const __m256i b = Load(at + 32);
         const __m256i zero = _mm256_setzero_si256();
-        return Masks{Bits(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr)),
-                     Bits(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf)), Bits(Lead(a), Lead(b)),
-                     Bits(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero))};
+        const __m256i lt = Splat<'<'>();
+        const __m256i gt = Splat<'>'>();
+        return Masks{Bits(CrLf(a, Load(at + 1)), CrLf(b, Load(at + 33))), Bits(Lead(a), Lead(b)),
+                     Bits(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)),
+                     Bits(_mm256_cmpeq_epi8(a, lt), _mm256_cmpeq_epi8(b, lt)),
+                     Bits(_mm256_cmpeq_epi8(a, gt), _mm256_cmpeq_epi8(b, gt))};
+    }
+
+    KOVRIN_AVX2_FUNCTION static void CopyBlock(char* to, const char* from) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), Load(from));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), Load(from + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 48), Load(from + 48));
     }
 
 private:
@@ -166,13 +194,28 @@ private:
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
     }
-    KOVRIN_AVX2_FUNCTION static __m256i InRange(__m256i v, int low, int high) {
-        const __m256i above = _mm256_subs_epu8(_mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(low))),
-                                               _mm256_set1_epi8(static_cast<char>(high - low)));
-        return _mm256_cmpeq_epi8(above, _mm256_setzero_si256());
+    KOVRIN_AVX2_FUNCTION static __m256i Load(const char* at) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     }
+    KOVRIN_AVX2_FUNCTION static __m256i CrLf(__m256i v, __m256i after) {
+        return _mm256_and_si256(_mm256_cmpeq_epi8(v, Splat<'\r'>()), _mm256_cmpeq_epi8(after, Splat<'\n'>()));
+    }
+    // Lead-range lanes: v - 0x81 is at most 0x1E, or v - 0xE0 at most 0x1C (subtractions wrap).
     KOVRIN_AVX2_FUNCTION static __m256i Lead(__m256i v) {
-        return _mm256_or_si256(InRange(v, 0x81, 0x9F), InRange(v, 0xE0, 0xFC));
+        const __m256i first = _mm256_subs_epu8(_mm256_add_epi8(v, Splat<0x7F>()), Splat<0x1E>());
+        const __m256i second = _mm256_subs_epu8(_mm256_add_epi8(v, Splat<0x20>()), Splat<0x1C>());
+        return _mm256_cmpeq_epi8(_mm256_min_epu8(first, second), _mm256_setzero_si256());
+    }
+    // 32 copies of a byte, read from memory: built in registers instead, the compiler builds them
+    // again in every pass of the loop.
+    template <unsigned char kByte>
+    KOVRIN_AVX2_FUNCTION static __m256i Splat() {
+        alignas(32) static constexpr std::array<unsigned char, 32> kBytes = [] {
+            std::array<unsigned char, 32> bytes{};
+            bytes.fill(kByte);
+            return bytes;
+        }();
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(kBytes.data()));
     }
 };
 #endif

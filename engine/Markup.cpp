@@ -20,8 +20,8 @@ using scan::kBlock;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// Room asked of the sink at a time; a block's work never needs more than kBlockRoom of it, wild
-// stores past the end of what is kept included.
+// Room asked of the sink at a time, always the same, so that a sink's buffer grows once; a block's
+// work never needs more than kBlockRoom of it, wild stores past the end of what is kept included.
 constexpr std::size_t kRoom = std::size_t{64} << 10;
 constexpr std::size_t kBlockRoom = 1024;
 
@@ -65,23 +65,10 @@ std::uint64_t From(std::size_t n) {
     return ~Below(n);
 }
 
-// Copies `count` bytes in whole 32-byte steps where that is short: up to 31 bytes more are read
-// and written, which the source's padding and the room's margin allow.
-void CopyWild(char* to, const char* from, std::size_t count) {
-    if (count <= 256) {
-        for (std::size_t i = 0; i < count; i += 32) std::memcpy(to + i, from + i, 32);
-    } else {
-        std::memcpy(to, from, count);
-    }
-}
-
 // What the loop below is asked to do.
 struct Rules {
     bool tagP;
-    bool tagBr;
-    bool paragraphs;  // separators end paragraphs and 0x00 cuts their text; else one text, as InsertBr takes
-                      // it
-    bool wholeBody;   // on to the end of the source; else stop after one paragraph
+    bool wholeBody;  // on to the end of the source; else stop after one paragraph
 };
 
 // A text in memory, with the padding a scan reads past its end.
@@ -108,12 +95,18 @@ enum class Phase : unsigned char {
     Skip,   // the text has ended (at its first 0x00 byte): on to the separator
 };
 
-// The paragraphs of `source` from `offset` on, marked up, into `sink`. Each block of 64 bytes is
-// classified at once (CR, LF, lead-range and 0x00 bytes, as bit masks); the line breaks,
-// separators and 0x00 bytes among them are then visited in order, and the text between them is
-// copied in whole words. The source comes in pieces; a piece's last three bytes wait for the
-// next one, so that a separator is always seen whole.
-template <class Scan, class Source>
+// The paragraphs of `source` from `offset` on, marked up, into `sink`.
+//
+// Each block of 64 bytes is classified at once into bit masks (CR LF, lead-range bytes, 0x00, "<"
+// and ">"), from which whole-block bit arithmetic finds the line breaks, the separators and which
+// line breaks get a mark; only marks, separators and 0x00 bytes are then visited one by one. Text
+// is copied a block at a time to where it goes in the output, and again from a mark on after each
+// mark put in. The source comes in pieces; a piece's last three bytes wait for the next one, so
+// that a separator is always seen whole.
+//
+// kParagraphs: separators end paragraphs and 0x00 cuts their text; else the source is one text,
+// as InsertBr takes it. kTagBr: line breaks are marked.
+template <class Scan, bool kParagraphs, bool kTagBr, class Source>
 void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, const Rules rules,
               ByteSink& sink) {
     if (offset > size) return;
@@ -124,32 +117,32 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
     std::size_t emptyParagraph = 0;
     for (const std::string_view part :
          {std::string_view(open.bytes.data(), open.size),
-          rules.tagBr ? std::string_view("<br>") : std::string_view(), std::string_view("\r\n"),
+          kTagBr ? std::string_view("<br>") : std::string_view(), std::string_view("\r\n"),
           std::string_view(close.bytes.data(), close.size)}) {
         if (!part.empty()) std::memcpy(emptyParagraphs.data() + emptyParagraph, part.data(), part.size());
         emptyParagraph += part.size();
     }
     for (std::size_t i = 1; i < 4; ++i)
         std::memcpy(emptyParagraphs.data() + i * emptyParagraph, emptyParagraphs.data(), emptyParagraph);
-    const bool skipEmptyRuns = rules.paragraphs && rules.wholeBody;
+    const bool skipEmptyRuns = kParagraphs && rules.wholeBody;
+    // A line break followed by the end of the text is followed by "</p>" with p on.
+    const std::uint64_t tagAtTextEnd = rules.tagP ? ~std::uint64_t{0} : 0;
 
     Phase phase = Phase::Start;
-    std::size_t start = 0;      // Start: where the paragraph begins, in the piece
-    std::size_t copyFrom = 0;   // Text: the first byte not yet copied out
-    std::size_t lineStart = 0;  // Text: where the line begins; kNone: before the piece
-    std::size_t resume = 0;     // everything before this is done with
-    char before = '\0';         // the byte before the piece
-    std::uint64_t second = 0;   // the piece's first byte is the second byte of a double-byte character
+    std::size_t start = 0;     // Start: where the paragraph begins, in the piece
+    std::size_t copyFrom = 0;  // Text: the byte of the piece that goes to `to`
+    std::size_t resume = 0;    // everything before this is done with
     std::int64_t pos = offset;
+    // What the bytes before the piece leave to its first bytes: the first byte is a second byte
+    // (bit 0), the first two bytes begin lines (bits 0 and 1), the byte before is ">" (bit 0).
+    std::uint64_t secondIn = 0;
+    std::uint64_t lineStartsIn = 1;  // the text's first line begins at its first byte
+    std::uint64_t tagEndIn = 0;
 
-    char* to = sink.Room(kBlockRoom);
-    char* end = to + kBlockRoom;
-    const auto newRoom = [&] {
-        sink.Extend(to);
-        sink.FlushIfFull();
-        to = sink.Room(kRoom);
-        end = to + kRoom;
-    };
+    // The output ends at `to`, or in the text at `to` + (position - copyFrom): the text up to the
+    // block being looked at is there already.
+    char* to = sink.Room(kRoom);
+    char* end = to + kRoom;
     const auto put = [&](const Literal& literal) {
         std::memcpy(to, literal.bytes.data(), literal.bytes.size());
         to += literal.size;
@@ -165,13 +158,24 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
         // A byte before the limit has the three after it at hand, or is near the end of the source.
         const std::size_t limit = atEnd ? avail : avail - 3;
 
-        const auto copyOut = [&](std::size_t until) {
-            CopyWild(to, data + copyFrom, until - copyFrom);
-            to += until - copyFrom;
-            copyFrom = until;
+        // Hands the sink what is made up to the block at `c` and takes new room.
+        const auto newRoom = [&](std::size_t c) {
+            if (phase == Phase::Text && c > copyFrom) {
+                to += c - copyFrom;
+                copyFrom = c;
+            }
+            sink.Extend(to);
+            sink.FlushIfFull();
+            to = sink.Room(kRoom);
+            end = to + kRoom;
+        };
+        // The text goes on from `at` after what the output holds.
+        const auto moveText = [&](std::size_t at) {
+            to += at - copyFrom;
+            copyFrom = at;
         };
         const auto closeText = [&](std::size_t at) {
-            copyOut(at);
+            moveText(at);
             put(close);
             phase = Phase::Skip;
         };
@@ -185,16 +189,16 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                 return kNone;
             }
             std::size_t jump = kNone;
-            if (skipEmptyRuns && at + 4 <= limit && Word4(data + at) == kSeparatorWord) {
+            if (skipEmptyRuns && data[at] == '\r' && at + 4 <= limit && Word4(data + at) == kSeparatorWord) {
                 while (at + 16 <= limit && Word8(data + at) == kCrLfWord &&
                        Word8(data + at + 8) == kCrLfWord) {
-                    if (end - to < static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom();
+                    if (end - to < static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom(0);
                     std::memcpy(to, emptyParagraphs.data(), emptyParagraphs.size());
                     to += 4 * emptyParagraph;
                     at += 16;
                 }
                 while (at + 4 <= limit && Word4(data + at) == kSeparatorWord) {
-                    if (end - to < static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom();
+                    if (end - to < static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom(0);
                     std::memcpy(to, emptyParagraphs.data(), 32);
                     to += emptyParagraph;
                     at += 4;
@@ -207,79 +211,88 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                     return jump;
                 }
             }
-            if (rules.paragraphs && data[at] == '\0') {  // no text: no markup either
+            if (kParagraphs && data[at] == '\0') {  // no text: no markup either
                 phase = Phase::Skip;
                 return jump;
             }
             put(open);
             phase = Phase::Text;
             copyFrom = at;
-            lineStart = at;
+            Scan::CopyBlock(to, data + at);
             return jump;
         };
 
-        std::size_t c = 0;             // the block being looked at begins here
-        std::uint64_t carry = second;  // the block's first byte is a second byte
-        std::uint64_t secondAtLimit = second;
+        std::size_t c = 0;  // the block being looked at begins here
+        std::uint64_t second = secondIn;
+        std::uint64_t lineStarts = lineStartsIn;
+        std::uint64_t tagEnd = tagEndIn;
+        // What the limit's bytes get from before them, once the block that holds the limit is seen.
+        std::uint64_t secondAtLimit = 0;
+        std::uint64_t lineStartsAtLimit = 0;
         bool finished = false;
         if (phase == Phase::Start) {
             const std::size_t jump = begin(start);
             if (jump != kNone) {
+                // After a run of empty paragraphs: the byte before is a LF.
                 c = jump;
-                carry = 0;
-                secondAtLimit = 0;
+                second = 0;
+                lineStarts = 1;
+                tagEnd = 0;
+                lineStartsAtLimit = 1;
             }
         }
+        scan::Masks m{};
+        if (c < limit) m = Scan::Classify(data + c);
         while (c < limit) {
-            const std::size_t pending = phase == Phase::Text && c > copyFrom ? c - copyFrom : 0;
-            if (end - to < static_cast<std::ptrdiff_t>(pending + kBlockRoom)) {
-                // Text before the block is copied out now, in parts that fit the room.
-                while (phase == Phase::Text && copyFrom < c) {
-                    if (end - to < static_cast<std::ptrdiff_t>(2 * kBlockRoom)) newRoom();
-                    const std::size_t part =
-                        std::min(c - copyFrom, static_cast<std::size_t>(end - to) - kBlockRoom);
-                    copyOut(copyFrom + part);
-                }
-                if (end - to < static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom();
+            const std::ptrdiff_t ahead =
+                phase == Phase::Text ? static_cast<std::ptrdiff_t>(c) - static_cast<std::ptrdiff_t>(copyFrom)
+                                     : 0;
+            if (end - to < ahead + static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom(c);
+            if (phase == Phase::Text) {
+                const std::size_t from = std::max(c, copyFrom);
+                Scan::CopyBlock(to + (from - copyFrom), data + from);
             }
 
-            const scan::Masks m = Scan::Classify(data + c);
-            // Line breaks and separators that begin in the block may end in the three bytes after it.
-            const std::uint32_t next = Word4(data + c + kBlock);
-            const auto nextIs = [next](unsigned k, char byte) -> std::uint64_t {
-                return ((next >> (8 * k)) & 0xFF) == static_cast<unsigned char>(byte) ? 1 : 0;
-            };
-            const std::uint64_t lfAfter1 = (m.lf >> 1) | nextIs(0, '\n') << 63;
-            std::uint64_t crLf = m.cr & lfAfter1;
-            std::uint64_t separators = 0;
-            if (rules.paragraphs) {
-                const std::uint64_t crAfter2 = (m.cr >> 2) | nextIs(0, '\r') << 62 | nextIs(1, '\r') << 63;
-                const std::uint64_t lfAfter3 =
-                    (m.lf >> 3) | nextIs(0, '\n') << 61 | nextIs(1, '\n') << 62 | nextIs(2, '\n') << 63;
-                separators = crLf & crAfter2 & lfAfter3;
-            }
+            // Line breaks, separators and text ends that begin in the block may end in the next one.
+            const scan::Masks next = Scan::Classify(data + c + kBlock);
+            std::uint64_t crLf = m.crLf;
+            std::uint64_t separators = kParagraphs ? crLf & (crLf >> 2 | next.crLf << 62) : 0;
+            std::uint64_t textEnds = kParagraphs ? separators | m.zero >> 2 | next.zero << 62 : 0;
             if (atEnd && c + kBlock + 3 > avail) {
-                // Bytes past the end are no part of the source: a window reaching there never matches.
-                const std::size_t left = avail - c;
-                crLf &= Below(left - 1);
-                separators &= left >= 3 ? Below(left - 3) : 0;
+                // Bytes past the end are no part of the source: a window reaching there never
+                // matches, and a line break just before the end is followed by the text's end.
+                const std::size_t rest = avail - c;
+                crLf &= Below(rest - 1);
+                separators &= rest >= 3 ? Below(rest - 3) : 0;
+                if (rest >= 2 && rest - 2 < kBlock) textEnds |= std::uint64_t{1} << (rest - 2);
             }
             const std::size_t left = limit - c;
             const std::uint64_t valid = Below(left);
-            std::uint64_t breaks = 0;
-            if (rules.tagBr) {
-                const std::uint64_t seconds = scan::SecondBytes(m.lead, carry);
-                breaks = crLf & ~seconds;
-                if (left < kBlock)
-                    secondAtLimit = (seconds >> left) & 1;
-                else if (left == kBlock)
-                    secondAtLimit = carry;
+            std::uint64_t marks = 0;
+            if constexpr (kTagBr) {
+                // A CR LF is a line break unless its CR is a second byte; an empty line always gets
+                // a mark, any other line unless it ends in ">" or the next begins with "<" (the
+                // end of the text counting as "<" with p on).
+                const std::uint64_t seconds = scan::SecondBytes(m.lead, second);
+                const std::uint64_t breaks = crLf & ~seconds;
+                const std::uint64_t starts = breaks << 2 | lineStarts;
+                const std::uint64_t tagBefore = m.gt << 1 | tagEnd;
+                const std::uint64_t tagAfter =
+                    (textEnds & tagAtTextEnd) | (~textEnds & (m.lt >> 2 | next.lt << 62));
+                marks = breaks & (starts | (~tagBefore & ~tagAfter));
+                if (left <= kBlock) {
+                    secondAtLimit = left == kBlock ? second : (seconds >> left) & 1;
+                    const std::uint64_t atLimit = left == kBlock ? (breaks >> 62) & 1 : (starts >> left) & 1;
+                    lineStartsAtLimit = atLimit | ((breaks >> (left - 1)) & 1) << 1;
+                }
+                lineStarts = breaks >> 62;
+                tagEnd = m.gt >> 63;
             }
-            const std::uint64_t zeros = rules.paragraphs ? m.zero : 0;
-            const std::uint64_t all = (breaks | separators | zeros) & valid;
+            const std::uint64_t zeros = kParagraphs ? m.zero : 0;
+            const std::uint64_t all = (marks | separators | zeros) & valid;
             separators &= valid;
-            std::uint64_t events =
-                (phase == Phase::Skip ? separators : all) & From(resume > c ? resume - c : 0);
+            std::uint64_t events = phase == Phase::Skip ? separators : all;
+            if (resume > c) events &= From(resume - c);
             std::size_t jumpTo = kNone;
 
             while (events != 0) {
@@ -293,20 +306,10 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                         events &= separators;
                         continue;
                     }
-                    if ((breaks & bit) != 0) {
-                        bool mark = true;  // an empty line always is
-                        if (i != lineStart) {
-                            const char last = i > 0 ? data[i - 1] : before;
-                            const bool textEnds = (separators & bit) != 0 || i + 2 == avail ||
-                                                  (rules.paragraphs && data[i + 2] == '\0');
-                            const bool tagNext = textEnds ? rules.tagP : data[i + 2] == '<';
-                            mark = last != '>' && !tagNext;
-                        }
-                        if (mark) {
-                            copyOut(i);
-                            put(kBr);
-                        }
-                        lineStart = i + 2;
+                    if ((marks & bit) != 0) {
+                        moveText(i);
+                        put(kBr);
+                        Scan::CopyBlock(to, data + i);
                     }
                     if ((separators & bit) == 0) continue;
                     closeText(i + 2);  // the paragraph keeps the separator's first CR LF
@@ -326,12 +329,17 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
             }
             if (finished) break;
             if (jumpTo != kNone) {
-                // After a run of empty paragraphs: the byte before is a LF, so no second byte.
+                // After a run of empty paragraphs: the byte before is a LF.
                 c = jumpTo;
-                carry = 0;
+                second = 0;
+                lineStarts = 1;
+                tagEnd = 0;
                 secondAtLimit = 0;
+                lineStartsAtLimit = 1;
+                if (c < limit) m = Scan::Classify(data + c);
                 continue;
             }
+            m = next;
             c += kBlock;
         }
         if (finished) break;
@@ -342,14 +350,14 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
         }
         // Everything before the limit is done: the next piece begins there.
         if (phase == Phase::Text) {
-            copyOut(limit);
+            moveText(limit);
             copyFrom = 0;
-            lineStart = lineStart != kNone && lineStart >= limit ? lineStart - limit : kNone;
         }
         if (phase == Phase::Start) start -= limit;
         resume = resume > limit ? resume - limit : 0;
-        before = data[limit - 1];
-        second = secondAtLimit;
+        secondIn = secondAtLimit;
+        lineStartsIn = lineStartsAtLimit;
+        tagEndIn = data[limit - 1] == '>' ? 1 : 0;
         pos += static_cast<std::int64_t>(limit);
     }
     sink.Extend(to);
@@ -364,41 +372,41 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
 #define KOVRIN_FLATTEN
 #endif
 
-template <class Source>
-KOVRIN_FLATTEN void MarkLoopPortable(Source& source, std::int64_t& offset, std::int64_t size, Rules rules,
-                                     ByteSink& sink) {
-    MarkLoop<scan::PortableScan>(source, offset, size, rules, sink);
+template <bool kParagraphs, bool kTagBr, class Source>
+KOVRIN_FLATTEN void MarkPortable(Source& source, std::int64_t& offset, std::int64_t size, Rules rules,
+                                 ByteSink& sink) {
+    MarkLoop<scan::PortableScan, kParagraphs, kTagBr>(source, offset, size, rules, sink);
 }
 
 #ifdef KOVRIN_SCAN_SSE2
-template <class Source>
-KOVRIN_FLATTEN void MarkLoopSse2(Source& source, std::int64_t& offset, std::int64_t size, Rules rules,
-                                 ByteSink& sink) {
-    MarkLoop<scan::Sse2Scan>(source, offset, size, rules, sink);
+template <bool kParagraphs, bool kTagBr, class Source>
+KOVRIN_FLATTEN void MarkSse2(Source& source, std::int64_t& offset, std::int64_t size, Rules rules,
+                             ByteSink& sink) {
+    MarkLoop<scan::Sse2Scan, kParagraphs, kTagBr>(source, offset, size, rules, sink);
 }
 #endif
 
 #ifdef KOVRIN_SCAN_AVX2
-template <class Source>
-KOVRIN_AVX2_FUNCTION KOVRIN_FLATTEN void MarkLoopAvx2(Source& source, std::int64_t& offset, std::int64_t size,
-                                                      Rules rules, ByteSink& sink) {
-    MarkLoop<scan::Avx2Scan>(source, offset, size, rules, sink);
+template <bool kParagraphs, bool kTagBr, class Source>
+KOVRIN_AVX2_FUNCTION KOVRIN_FLATTEN void MarkAvx2(Source& source, std::int64_t& offset, std::int64_t size,
+                                                  Rules rules, ByteSink& sink) {
+    MarkLoop<scan::Avx2Scan, kParagraphs, kTagBr>(source, offset, size, rules, sink);
 }
 #endif
 
-template <class Source>
+template <bool kParagraphs, bool kTagBr, class Source>
 void Mark(Source& source, std::int64_t& offset, std::int64_t size, Rules rules, ByteSink& sink) {
     switch (scan::Active()) {
         case scan::Path::Avx2:
 #ifdef KOVRIN_SCAN_AVX2
-            MarkLoopAvx2(source, offset, size, rules, sink);
+            MarkAvx2<kParagraphs, kTagBr>(source, offset, size, rules, sink);
             return;
 #else
             break;
 #endif
         case scan::Path::Sse2:
 #ifdef KOVRIN_SCAN_SSE2
-            MarkLoopSse2(source, offset, size, rules, sink);
+            MarkSse2<kParagraphs, kTagBr>(source, offset, size, rules, sink);
             return;
 #else
             break;
@@ -406,20 +414,25 @@ void Mark(Source& source, std::int64_t& offset, std::int64_t size, Rules rules, 
         case scan::Path::Portable:
             break;
     }
-    MarkLoopPortable(source, offset, size, rules, sink);
+    MarkPortable<kParagraphs, kTagBr>(source, offset, size, rules, sink);
 }
 
 }  // namespace
 
 void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size, ParagraphMarkup markup,
                     ByteSink& sink) {
-    Mark(source, offset, size, Rules{markup.tagP, markup.tagBr, true, markup.wholeBody}, sink);
+    const Rules rules{markup.tagP, markup.wholeBody};
+    if (markup.tagBr) {
+        Mark<true, true>(source, offset, size, rules, sink);
+    } else {
+        Mark<true, false>(source, offset, size, rules, sink);
+    }
 }
 
 void MarkLineBreaks(std::string_view text, ByteSink& sink) {
     PaddedText padded(text);
     std::int64_t offset = 0;
-    Mark(padded, offset, padded.Size(), Rules{false, true, false, true}, sink);
+    Mark<false, true>(padded, offset, padded.Size(), Rules{false, true}, sink);
 }
 
 }  // namespace kovrin

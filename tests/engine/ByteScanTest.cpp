@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -34,33 +35,41 @@ scan::Masks Classify(scan::Path path, const char* at) {
     return scan::PortableScan::Classify(at);
 }
 
+// A block and the byte after it, which a CR at the block's end needs.
+using Block = std::array<unsigned char, scan::kBlock + 1>;
+
 // The masks by their definition, one byte at a time.
-scan::Masks Expected(const std::array<unsigned char, scan::kBlock>& block) {
-    scan::Masks m{0, 0, 0, 0};
-    for (std::size_t i = 0; i < block.size(); ++i) {
+scan::Masks Expected(const Block& block) {
+    scan::Masks m{0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < scan::kBlock; ++i) {
         const unsigned char b = block[i];
         const std::uint64_t bit = std::uint64_t{1} << i;
-        if (b == 0x0D) m.cr |= bit;
-        if (b == 0x0A) m.lf |= bit;
+        if (b == 0x0D && block[i + 1] == 0x0A) m.crLf |= bit;
         if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) m.lead |= bit;
         if (b == 0x00) m.zero |= bit;
+        if (b == 0x3C) m.lt |= bit;
+        if (b == 0x3E) m.gt |= bit;
     }
     return m;
 }
 
-void ExpectSameMasks(scan::Path path, const std::array<unsigned char, scan::kBlock>& block) {
-    const scan::Masks got = Classify(path, reinterpret_cast<const char*>(block.data()));
+void ExpectSameMasks(scan::Path path, const Block& block) {
+    // Vectors are loaded past the block: the block sits in padding, as the reader's views do.
+    std::array<unsigned char, scan::kBlock + 64> padded{};
+    std::copy(block.begin(), block.end(), padded.begin());
+    const scan::Masks got = Classify(path, reinterpret_cast<const char*>(padded.data()));
     const scan::Masks want = Expected(block);
-    ASSERT_EQ(got.cr, want.cr);
-    ASSERT_EQ(got.lf, want.lf);
+    ASSERT_EQ(got.crLf, want.crLf);
     ASSERT_EQ(got.lead, want.lead);
     ASSERT_EQ(got.zero, want.zero);
+    ASSERT_EQ(got.lt, want.lt);
+    ASSERT_EQ(got.gt, want.gt);
 }
 
 class ScanMasks : public EachScanPath {};
 
 TEST_P(ScanMasks, EveryByteValueInEveryLane) {
-    std::array<unsigned char, scan::kBlock> block{};
+    Block block{};
     for (std::size_t lane = 0; lane < block.size(); ++lane) {
         for (int value = 0; value < 256; ++value) {
             block.fill('a');
@@ -77,10 +86,44 @@ TEST_P(ScanMasks, RandomBlocksOfTheBytesThatMatter) {
                                                   0x81, 0x9F, 0xA0, 0xDF, 0xE0, 0xFC, 0xFD};
     std::mt19937 random(64);
     std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
-    std::array<unsigned char, scan::kBlock> block{};
+    Block block{};
     for (int round = 0; round < 20000; ++round) {
         for (auto& b : block) b = kBytes[pick(random)];
         ASSERT_NO_FATAL_FAILURE(ExpectSameMasks(GetParam(), block)) << "round " << round;
+    }
+}
+
+void CopyBlock(scan::Path path, char* to, const char* from) {
+    switch (path) {
+        case scan::Path::Portable:
+            break;
+        case scan::Path::Sse2:
+#ifdef KOVRIN_SCAN_SSE2
+            return scan::Sse2Scan::CopyBlock(to, from);
+#else
+            break;
+#endif
+        case scan::Path::Avx2:
+#ifdef KOVRIN_SCAN_AVX2
+            return scan::Avx2Scan::CopyBlock(to, from);
+#else
+            break;
+#endif
+    }
+    scan::PortableScan::CopyBlock(to, from);
+}
+
+TEST_P(ScanMasks, CopyBlockCopiesTheBlockAndTheBytesAfterItOnly) {
+    std::array<char, scan::kCopy + 32> from{};
+    for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<char>(i + 1);
+    for (std::size_t shift = 0; shift < 32; ++shift) {
+        std::array<char, scan::kCopy + 64> to{};
+        to.fill('#');
+        CopyBlock(GetParam(), to.data() + shift, from.data());
+        for (std::size_t i = 0; i < to.size(); ++i) {
+            const bool copied = i >= shift && i < shift + scan::kCopy;
+            ASSERT_EQ(to[i], copied ? from[i - shift] : '#') << "shift " << shift << " byte " << i;
+        }
     }
 }
 
