@@ -109,6 +109,7 @@ private slots:
     void failureInsideTheRegionShowsTheMessage();
 
     void realDialogReopensWhereTheLastChoiceWas();
+    void realDialogShowsTheLastChosenNameAfterACancel();
     void realDialogFailureShowsAPlainOkBox();
     void realDialogAllFilesIncludesNamesWithoutADot();
 };
@@ -411,6 +412,35 @@ void FileSelectionTest::realDialogAllFilesIncludesNamesWithoutADot() {
     QTest::mouseClick(btnFile, Qt::LeftButton);
     QCOMPARE(patternsAfterPicking, QStringList{QStringLiteral("*")});
     QCOMPARE(patternsWhenReopened, QStringList{QStringLiteral("*")});
+}
+
+void FileSelectionTest::realDialogShowsTheLastChosenNameAfterACancel() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString chosen = root.path() + QStringLiteral("/議事録.txt");
+    TfrmKovrin window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
+    const auto nameBoxOf = [](QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); };
+
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeIntoDialog(dialog, chosen); });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+
+    // The user types another name, then thinks better of it.
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        if (QLineEdit* nameBox = nameBoxOf(dialog)) nameBox->setText(QStringLiteral("ちがう.txt"));
+        QTest::keyClick(KeyTarget(dialog), Qt::Key_Escape);
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+
+    QString nameAtThird;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        if (QLineEdit* nameBox = nameBoxOf(dialog)) nameAtThird = nameBox->text();
+        dialog->reject();
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+    QCOMPARE(nameAtThird, QStringLiteral("議事録.txt"));
 }
 
 void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
