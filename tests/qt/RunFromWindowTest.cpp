@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "tests/qt/BoxScript.h"
+#include "tests/qt/FailingAllocation.h"
 #include "tests/qt/TestMain.h"
 #include "tests/qt/WindowDriver.h"
+#include "tests/support/WorkedExample.h"
 
 using kovrin::testing::BoxScript;
 using kovrin::testing::BoxSeen;
@@ -52,10 +54,8 @@ struct RunCase {
     bool focusOnQuit = false;
 };
 
-constexpr const char* kHeadDefaults =
-    "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
-    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
-constexpr const char* kTail = "</body>\r\n</html>";
+const QByteArray kHeadDefaults = QByteArray::fromStdString(kovrin::testing::kDefaultHead);
+const QByteArray kTail = QByteArray::fromStdString(kovrin::testing::kTail);
 
 QByteArray Bytes(const char* text) {
     return QByteArray(text);
@@ -74,6 +74,7 @@ private slots:
     void run_data();
     void run();
     void secondRunAsksBeforeReplacing();
+    void failureWhileReadingTheBoxesEndsOnTheFileError();
 };
 
 void RunFromWindowTest::run_data() {
@@ -94,7 +95,7 @@ void RunFromWindowTest::run_data() {
     QTest::newRow("defaults with an empty title and href: the encoding only, and br at line breaks")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("one\r\ntwo"), QStringLiteral("{dir}/a.html"), {}, kNoSteps,
                    {Reply::Return}, {kSucceeded},
-                   Bytes(kHeadDefaults) + "<p>\r\none<br>\r\ntwo</p>\r\n" + kTail, true};
+                   kHeadDefaults + "<p>\r\none<br>\r\ntwo</p>\r\n" + kTail, true};
     QTest::newRow("style sheet and euc-jp")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("x"), QStringLiteral("{dir}/a.html"), {},
                    {QStringLiteral("type:txtCss=../s.css"), QStringLiteral("click:rbEucJp"), QStringLiteral("click:chkTagP")},
@@ -112,7 +113,7 @@ void RunFromWindowTest::run_data() {
     QTest::newRow("title unticked: its disabled text is not written")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes(""), QStringLiteral("{dir}/a.html"), {},
                    {QStringLiteral("type:txtTitle=Notes"), QStringLiteral("click:chkTitle")},
-                   {Reply::Return}, {kSucceeded}, Bytes(kHeadDefaults) + kTail, true};
+                   {Reply::Return}, {kSucceeded}, kHeadDefaults + kTail, true};
     QTest::newRow("a Japanese title reaches the file as code page 932 bytes")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes(""), QStringLiteral("{dir}/a.html"), {},
                    {QStringLiteral("type:txtTitle=日本語テキスト～"), QStringLiteral("click:chkCharCode")},
@@ -128,9 +129,27 @@ void RunFromWindowTest::run_data() {
                    Bytes("<html>\r\n<head>\r\n<title>a&#x1F600;b</title>\r\n</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n")
                        + kTail,
                    true};
+    QTest::newRow("a Japanese title in the euc-jp the page declares")
+        << RunCase{QStringLiteral("{dir}/a.txt"), Bytes(""), QStringLiteral("{dir}/a.html"), {},
+                   {QStringLiteral("type:txtTitle=日本語"), QStringLiteral("click:rbEucJp")},
+                   {Reply::Return}, {kSucceeded},
+                   Bytes("<html>\r\n<head>\r\n<title>\xC6\xFC\xCB\xDC\xB8\xEC</title>\r\n"
+                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">\r\n"
+                         "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n")
+                       + kTail,
+                   true};
+    QTest::newRow("a Japanese title in the iso-2022-jp the window opens with")
+        << RunCase{QStringLiteral("{dir}/a.txt"), Bytes(""), QStringLiteral("{dir}/a.html"), {},
+                   {QStringLiteral("type:txtTitle=日本語")},
+                   {Reply::Return}, {kSucceeded},
+                   Bytes("<html>\r\n<head>\r\n<title>\x1B$BF|K\\8l\x1B(B</title>\r\n"
+                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
+                         "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n")
+                       + kTail,
+                   true};
     QTest::newRow("Japanese file names in both boxes")
         << RunCase{QStringLiteral("{dir}/日本語ﾃｷｽﾄ.txt"), Bytes("x"), QStringLiteral("{dir}/日本語ﾃｷｽﾄ.html"), {}, kNoSteps,
-                   {Reply::Return}, {kSucceeded}, Bytes(kHeadDefaults) + "<p>\r\nx</p>\r\n" + kTail, true};
+                   {Reply::Return}, {kSucceeded}, kHeadDefaults + "<p>\r\nx</p>\r\n" + kTail, true};
     QTest::newRow("source box empty: nothing shown, nothing written")
         << RunCase{QString(), {}, QStringLiteral("{dir}/a.html"), {}, kNoSteps, {}, {}, {}, false};
     QTest::newRow("source missing: said with its path, nothing asked, the existing save file kept")
@@ -283,6 +302,24 @@ void RunFromWindowTest::secondRunAsksBeforeReplacing() {
     QFile file(save);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("x"));
+}
+
+void RunFromWindowTest::failureWhileReadingTheBoxesEndsOnTheFileError() {
+    // Reading the typed paths is the run's first step: a failure there is a file error of the
+    // run, not an error that escapes the window.
+    if (!kovrin::testing::AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
+    WindowDriver w;
+    const kovrin::testing::FailingPath failing;
+    w.Get<QLineEdit>(QStringLiteral("txtFile"))->setText(failing.path);
+    w.Get<QLineEdit>(QStringLiteral("txtSave"))->setText(QStringLiteral("/nowhere/out.html"));
+    BoxScript script({Reply::Return});
+    failing.Arm();
+    QTest::mouseClick(w.Get(QStringLiteral("btnGo")), Qt::LeftButton);
+
+    QCOMPARE(script.Seen().size(), std::size_t{1});
+    QCOMPARE(script.Seen()[0].caption, QStringLiteral("KOVRIN - ファイルエラー"));
+    QCOMPARE(script.Seen()[0].text, QStringLiteral("ファイル操作時にエラーが発生しました。"));
+    QCOMPARE(w.Get<QLineEdit>(QStringLiteral("txtFile"))->text(), failing.path);
 }
 
 KOVRIN_UI_TEST_MAIN(RunFromWindowTest)
