@@ -2,6 +2,13 @@
 
 namespace kovrin::scan {
 
+constinit const detail::Splats detail::kSplats = [] {
+    detail::Splats splats{};
+    for (std::size_t i = 0; i < sizeof detail::Splats::kBytes; ++i)
+        for (unsigned char& byte : splats.bytes[i]) byte = detail::Splats::kBytes[i];
+    return splats;
+}();
+
 namespace {
 
 Path Fastest() {

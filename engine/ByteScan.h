@@ -93,6 +93,21 @@ inline std::uint64_t LanesLead(std::uint64_t word) {
     return word & ((atLeast01 & ~atLeast20) | (atLeast60 & ~atLeast7D)) & kHigh;
 }
 
+// Vectors of one byte repeated, for the vector paths. Defined in ByteScan.cpp, out of the
+// compiler's sight where they are used: knowing the bytes, it would build each vector again in
+// every pass of a loop instead of keeping it in a register.
+struct Splats {
+    static constexpr unsigned char kBytes[] = {'\r', '\n', '<', '>', 0x7F, 0x1E, 0x20, 0x1C};
+    alignas(32) unsigned char bytes[sizeof kBytes][32];
+
+    static constexpr std::size_t IndexOf(unsigned char byte) {
+        std::size_t i = 0;
+        while (kBytes[i] != byte) ++i;
+        return i;
+    }
+};
+extern const Splats kSplats;
+
 // The high bits of the eight lanes of a little-endian word, as eight bits in memory order.
 inline std::uint64_t PackLanes(std::uint64_t high) {
     return ((high >> 7) * 0x0102040810204080) >> 56;
@@ -141,15 +156,14 @@ struct Sse2Scan {
     static Masks Classify(const char* at) {
         Masks m{0, 0, 0, 0, 0};
         for (std::size_t i = 0; i < kBlock; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
-            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + 1));
-            m.crLf |= Bits(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                         _mm_cmpeq_epi8(after, _mm_set1_epi8('\n'))))
+            const __m128i v = Load(at + i);
+            m.crLf |= Bits(_mm_and_si128(_mm_cmpeq_epi8(v, Splat<'\r'>()),
+                                         _mm_cmpeq_epi8(Load(at + i + 1), Splat<'\n'>())))
                       << i;
             m.zero |= Bits(_mm_cmpeq_epi8(v, _mm_setzero_si128())) << i;
-            m.lead |= Bits(_mm_or_si128(InRange(v, 0x81, 0x9F), InRange(v, 0xE0, 0xFC))) << i;
-            m.lt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('<'))) << i;
-            m.gt |= Bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))) << i;
+            m.lead |= Bits(Lead(v)) << i;
+            m.lt |= Bits(_mm_cmpeq_epi8(v, Splat<'<'>())) << i;
+            m.gt |= Bits(_mm_cmpeq_epi8(v, Splat<'>'>())) << i;
         }
         return m;
     }
@@ -160,11 +174,17 @@ private:
     static std::uint64_t Bits(__m128i v) {
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v)));
     }
-    // Lanes from `low` to `high`: v - low, wrapping, is at most high - low.
-    static __m128i InRange(__m128i v, int low, int high) {
-        const __m128i above = _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low))),
-                                            _mm_set1_epi8(static_cast<char>(high - low)));
-        return _mm_cmpeq_epi8(above, _mm_setzero_si128());
+    static __m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+    // Lead-range lanes: v - 0x81 is at most 0x1E, or v - 0xE0 at most 0x1C (subtractions wrap).
+    static __m128i Lead(__m128i v) {
+        const __m128i first = _mm_subs_epu8(_mm_add_epi8(v, Splat<0x7F>()), Splat<0x1E>());
+        const __m128i second = _mm_subs_epu8(_mm_add_epi8(v, Splat<0x20>()), Splat<0x1C>());
+        return _mm_cmpeq_epi8(_mm_min_epu8(first, second), _mm_setzero_si128());
+    }
+    template <unsigned char kByte>
+    static __m128i Splat() {
+        constexpr std::size_t kIndex = detail::Splats::IndexOf(kByte);
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(detail::kSplats.bytes[kIndex]));
     }
 };
 #endif
@@ -206,16 +226,10 @@ private:
         const __m256i second = _mm256_subs_epu8(_mm256_add_epi8(v, Splat<0x20>()), Splat<0x1C>());
         return _mm256_cmpeq_epi8(_mm256_min_epu8(first, second), _mm256_setzero_si256());
     }
-    // 32 copies of a byte, read from memory: built in registers instead, the compiler builds them
-    // again in every pass of the loop.
     template <unsigned char kByte>
     KOVRIN_AVX2_FUNCTION static __m256i Splat() {
-        alignas(32) static constexpr std::array<unsigned char, 32> kBytes = [] {
-            std::array<unsigned char, 32> bytes{};
-            bytes.fill(kByte);
-            return bytes;
-        }();
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(kBytes.data()));
+        constexpr std::size_t kIndex = detail::Splats::IndexOf(kByte);
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(detail::kSplats.bytes[kIndex]));
     }
 };
 #endif

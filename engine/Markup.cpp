@@ -244,6 +244,35 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
         scan::Masks m{};
         if (c < limit) m = Scan::Classify(data + c);
         while (c < limit) {
+            if constexpr (kTagBr) {
+                // Whole blocks inside the text that hold nothing but line breaks, the common case,
+                // take this shorter way; the first block that holds more leaves it undone.
+                while (phase == Phase::Text && c >= copyFrom && c >= resume && c + kBlock + 4 <= limit) {
+                    if (kParagraphs && (m.zero | (m.crLf & m.crLf >> 2)) != 0) break;
+                    const scan::Masks next = Scan::Classify(data + c + kBlock);
+                    if (kParagraphs && (m.crLf & (m.crLf >> 2 | next.crLf << 62)) != 0) break;
+                    if (end - to < static_cast<std::ptrdiff_t>(c - copyFrom + kBlockRoom)) newRoom(c);
+                    Scan::CopyBlock(to + (c - copyFrom), data + c);
+                    std::uint64_t carry = second;
+                    const std::uint64_t breaks = m.crLf & ~scan::SecondBytes(m.lead, carry);
+                    const std::uint64_t textEnds = kParagraphs ? next.zero << 62 : 0;
+                    const std::uint64_t tagAfter =
+                        (textEnds & tagAtTextEnd) | (~textEnds & (m.lt >> 2 | next.lt << 62));
+                    std::uint64_t marks = breaks & (breaks << 2 | lineStarts | (~(m.gt << 1 | tagEnd) & ~tagAfter));
+                    second = carry;
+                    lineStarts = breaks >> 62;
+                    tagEnd = m.gt >> 63;
+                    while (marks != 0) {
+                        const std::size_t i = c + static_cast<std::size_t>(std::countr_zero(marks));
+                        marks &= marks - 1;
+                        moveText(i);
+                        put(kBr);
+                        Scan::CopyBlock(to, data + i);
+                    }
+                    m = next;
+                    c += kBlock;
+                }
+            }
             const std::ptrdiff_t ahead =
                 phase == Phase::Text ? static_cast<std::ptrdiff_t>(c) - static_cast<std::ptrdiff_t>(copyFrom)
                                      : 0;
