@@ -258,7 +258,8 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                     const std::uint64_t textEnds = kParagraphs ? next.zero << 62 : 0;
                     const std::uint64_t tagAfter =
                         (textEnds & tagAtTextEnd) | (~textEnds & (m.lt >> 2 | next.lt << 62));
-                    std::uint64_t marks = breaks & (breaks << 2 | lineStarts | (~(m.gt << 1 | tagEnd) & ~tagAfter));
+                    std::uint64_t marks =
+                        breaks & (breaks << 2 | lineStarts | (~(m.gt << 1 | tagEnd) & ~tagAfter));
                     second = carry;
                     lineStarts = breaks >> 62;
                     tagEnd = m.gt >> 63;
@@ -354,7 +355,8 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                     jumpTo = jump;
                     break;
                 }
-                events = (phase == Phase::Skip ? separators : all) & From(i + 4 - c);
+                // On after the separator (the bits from j + 4 on, in two shifts of less than 64).
+                events = (phase == Phase::Skip ? separators : all) & ((~std::uint64_t{0} << j) << 4);
             }
             if (finished) break;
             if (jumpTo != kNone) {
