@@ -247,7 +247,9 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
             if constexpr (kTagBr) {
                 // Whole blocks inside the text that hold nothing but line breaks, the common case,
                 // take this shorter way; the first block that holds more leaves it undone.
-                while (phase == Phase::Text && c >= copyFrom && c >= resume && c + kBlock + 4 <= limit) {
+                // (Nothing here moves copyFrom past the block or changes the phase or resume.)
+                const bool inText = phase == Phase::Text && c >= copyFrom && c >= resume;
+                while (inText && c + kBlock + 4 <= limit) {
                     if (kParagraphs && (m.zero | (m.crLf & m.crLf >> 2)) != 0) break;
                     const scan::Masks next = Scan::Classify(data + c + kBlock);
                     if (kParagraphs && (m.crLf & (m.crLf >> 2 | next.crLf << 62)) != 0) break;
