@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times kovrin-convert against copies made with cat on every file of the benchmark corpus.
 
-Each round runs five commands in turn, each replacing its own output of the round before, all
-started through GNU time with the page cache warm:
+Five commands, each replacing its own output of the run before, all started through GNU time with
+the page cache warm:
 
   convert          kovrin-convert -f -o OUT SRC         durable: the save file and its folder are
                                                         flushed before it returns
@@ -13,10 +13,13 @@ started through GNU time with the page cache warm:
                                                         output: the cost of writing what the
                                                         conversion must write
 
-After one warm-up round, RUNS rounds are timed. Wall time is taken around each command, from spawn
-to reap; peak memory is the maximum resident set GNU time reports for the converter. The ratios
-are the medians of the round-by-round ratios (sound while the machine's speed drifts): the durable
-conversion against the durable copy, the conversion without flushing against the two cats.
+They run in two passes, each of one warm-up round and RUNS timed rounds in which the pass's
+commands run in turn: first the three that do not flush, then the durable two. Before each
+command an untimed `sync` writes out what the commands before it left unwritten, so each pays for
+its own writing only. Wall time is taken around each command, from spawn to reap; peak memory is the maximum resident set
+GNU time reports for the converter. The ratios are the medians of the round-by-round ratios
+(sound while the machine's speed drifts): the durable conversion against the durable copy, the
+conversion without flushing against the two cats.
 Afterwards the last output is compared byte for byte with the document that the literal model of
 the markup rules writes for the same source, on every file small enough for that model (it copies
 the rest of a paragraph at every line).
@@ -129,7 +132,7 @@ def main():
     if not files:
         sys.exit(f"measure: no *.txt in {corpus}; run make_corpus.py first")
 
-    print(f"{args.runs} rounds per file after one warm-up round; medians; MB = 10^6 bytes; "
+    print(f"{args.runs} rounds per file and pass after one warm-up round; medians; MB = 10^6 bytes; "
           "x: median of the round-by-round ratios; peak = largest maximum resident set of kovrin-convert")
     header = (f"{'file':<26}{'MiB':>7}{'out MB':>8}{'convert':>9}{'dur.copy':>9}{'x dur':>7}"
               f"{'no sync':>9}{'cat':>8}{'x cat':>7}{'cat out':>9}{'x out':>7}{'ms/MiB':>8}{'MB/s':>7}"
@@ -152,20 +155,25 @@ def main():
         times = {name: [] for name in commands}
         ratios = {"durable copy": [], "cat": [], "cat of output": []}
         peaks = []
-        for i in range(args.runs + 1 if timed else 1):
-            for name, argv in commands.items():
-                if not timed and name != "no sync":
-                    continue
-                if name == "cat of output" and not sized.exists():
-                    shutil.copyfile(out, sized)
-                seconds, peak = run(argv, peak_file)
-                times[name].append(seconds)
-                if name in ("convert", "no sync"):
-                    peaks.append(peak)
-            if i > 0:
-                ratios["durable copy"].append(times["convert"][-1] / times["durable copy"][-1])
-                ratios["cat"].append(times["no sync"][-1] / times["cat"][-1])
-                ratios["cat of output"].append(times["no sync"][-1] / times["cat of output"][-1])
+        passes = [("no sync", "cat", "cat of output"), ("convert", "durable copy")] if timed else [("no sync",)]
+        for names in passes:
+            for i in range(args.runs + 1 if timed else 1):
+                for name in names:
+                    if name == "cat of output" and not sized.exists():
+                        shutil.copyfile(out, sized)
+                    # Every command starts with nothing left unwritten: a flush would otherwise
+                    # also wait for the data of the commands before it, and a gigabyte left
+                    # unwritten makes the system hold back whoever writes next.
+                    subprocess.run(["sync"], check=True)
+                    seconds, peak = run(commands[name], peak_file)
+                    times[name].append(seconds)
+                    if name in ("convert", "no sync"):
+                        peaks.append(peak)
+                if i > 0 and names[0] == "no sync":
+                    ratios["cat"].append(times["no sync"][-1] / times["cat"][-1])
+                    ratios["cat of output"].append(times["no sync"][-1] / times["cat of output"][-1])
+                if i > 0 and names[0] == "convert":
+                    ratios["durable copy"].append(times["convert"][-1] / times["durable copy"][-1])
         output_size = out.stat().st_size
         verdict = "not checked (larger than --check-max-mib)"
         if size <= args.check_max_mib * MIB:
