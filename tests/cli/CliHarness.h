@@ -14,8 +14,8 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the built kovrin-convert with `args` in `folder`. Standard input is /dev/null, or a pipe
-// holding `input`; neither is a terminal.
+// Runs the built kovrin-convert with `args` (UTF-8) in `folder`. Standard input is /dev/null (NUL
+// on Windows), or a pipe holding `input`; neither is a terminal.
 Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args,
                    const std::optional<std::string>& input = std::nullopt);
 
