@@ -31,13 +31,15 @@ constexpr SIZE kClientSize{545, 275};
 enum class Kind { Label, Edit, Button, CheckBox, GroupBox, Radio, FirstRadio };
 
 // A child window at 96 dots per inch; `left` and `top` are from its parent's corner in the
-// window's design (inside the group boxes), `parent` is that parent's place in the window.
+// window's design (inside the group boxes), `parent` is that parent's place in the window. A check
+// box or radio button may grow to `room` wide, up to the control beside it or the group's frame.
 struct PartSpec {
     Part part;
     Kind kind;
     POINT parent;
     RECT place;  // left, top, width, height
     const wchar_t* text;
+    LONG room = 0;
 };
 
 constexpr POINT kWindow{0, 0};
@@ -51,18 +53,18 @@ constexpr PartSpec kParts[kPartCount] = {
     {Part::lblSave, Kind::Label, kWindow, {16, 36, 65, 12}, L"保存ファイル"},
     {Part::txtSave, Kind::Edit, kWindow, {88, 32, 361, 20}, L""},
     {Part::grpKovrin, Kind::GroupBox, kWindow, {8, 56, 529, 169}, L"追加タグ設定"},
-    {Part::chkTagHeader, Kind::CheckBox, kGroup, {8, 16, 137, 17}, L"<html></html>で囲む"},
-    {Part::chkTitle, Kind::CheckBox, kGroup, {32, 40, 105, 17}, L"タイトルをつける"},
+    {Part::chkTagHeader, Kind::CheckBox, kGroup, {8, 16, 137, 17}, L"<html></html>で囲む", 511},
+    {Part::chkTitle, Kind::CheckBox, kGroup, {32, 40, 105, 17}, L"タイトルをつける", 110},
     {Part::txtTitle, Kind::Edit, kGroup, {144, 38, 377, 20}, L""},
-    {Part::chkCharCode, Kind::CheckBox, kGroup, {32, 72, 105, 17}, L"文字コード指定"},
+    {Part::chkCharCode, Kind::CheckBox, kGroup, {32, 72, 105, 17}, L"文字コード指定", 110},
     {Part::rgrpCharCode, Kind::GroupBox, kGroup, {144, 64, 321, 33}, L""},
-    {Part::rbIso2022jp, Kind::FirstRadio, kCharCodes, {8, 13, 103, 16}, L"iso-2022-jp"},
-    {Part::rbShiftJis, Kind::Radio, kCharCodes, {111, 13, 103, 16}, L"shift_jis"},
-    {Part::rbEucJp, Kind::Radio, kCharCodes, {214, 13, 103, 16}, L"euc-jp"},
-    {Part::chkCss, Kind::CheckBox, kGroup, {32, 104, 97, 17}, L"スタイルシート"},
+    {Part::rbIso2022jp, Kind::FirstRadio, kCharCodes, {8, 13, 103, 16}, L"iso-2022-jp", 103},
+    {Part::rbShiftJis, Kind::Radio, kCharCodes, {111, 13, 103, 16}, L"shift_jis", 103},
+    {Part::rbEucJp, Kind::Radio, kCharCodes, {214, 13, 103, 16}, L"euc-jp", 105},
+    {Part::chkCss, Kind::CheckBox, kGroup, {32, 104, 97, 17}, L"スタイルシート", 110},
     {Part::txtCss, Kind::Edit, kGroup, {144, 102, 377, 20}, L""},
-    {Part::chkTagP, Kind::CheckBox, kGroup, {8, 128, 169, 17}, L"段落を<p></p>で囲む"},
-    {Part::chkTagBr, Kind::CheckBox, kGroup, {8, 144, 169, 17}, L"改行を<br>にする"},
+    {Part::chkTagP, Kind::CheckBox, kGroup, {8, 128, 169, 17}, L"段落を<p></p>で囲む", 511},
+    {Part::chkTagBr, Kind::CheckBox, kGroup, {8, 144, 169, 17}, L"改行を<br>にする", 511},
     {Part::btnGo, Kind::Button, kWindow, {456, 232, 81, 25}, L"実行"},
     {Part::btnAbout, Kind::Button, kWindow, {392, 240, 57, 17}, L"About..."},
     {Part::btnQuit, Kind::Button, kWindow, {8, 232, 89, 25}, L"終了"},
@@ -259,10 +261,10 @@ void TfrmKovrin::LayOut(UINT dpi) {
             GetTextExtentPoint32W(dc, spec.text, static_cast<int>(std::wcslen(spec.text)), &extent);
             width = extent.cx;
             height = extent.cy;
-        } else if (spec.kind == Kind::CheckBox || spec.kind == Kind::Radio || spec.kind == Kind::FirstRadio) {
+        } else if (spec.room > 0) {
             // A box or circle whose text would lose its last characters grows to the right, into
-            // the empty room its row has there.
-            width = std::max(width, NeededWidth(item, dc, spec.text, dpi));
+            // the empty room its row has there, never over the control beside it.
+            width = std::clamp(NeededWidth(item, dc, spec.text, dpi), width, LONG{Scale(spec.room, dpi)});
         }
         SetWindowPos(item, nullptr, Scale(left, dpi), Scale(top, dpi), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }

@@ -14,6 +14,8 @@
 namespace kovrin::testing {
 namespace {
 
+using kovrin::testing::PrintTo;
+
 using win32::Part;
 
 enum class Closing { ClickOk, Enter, Escape, CloseBox };

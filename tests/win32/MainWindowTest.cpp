@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 
 namespace kovrin::testing {
 namespace {
+
+using kovrin::testing::PrintTo;
 
 using win32::Part;
 
@@ -176,6 +179,10 @@ TEST_P(MainWindowPlaces, AtItsPlaceShowingItsWholeText) {
     if (row.place.bottom != 0) {
         EXPECT_EQ(height, row.place.bottom);
     }
+}
+
+void PrintTo(const PlaceRow& row, std::ostream* out) {
+    *out << NameOf(row.part);
 }
 
 struct PartName {

@@ -17,6 +17,8 @@
 namespace kovrin::testing {
 namespace {
 
+using kovrin::testing::PrintTo;
+
 using win32::Part;
 
 std::wstring WideOf(const std::filesystem::path& path) {

@@ -19,6 +19,8 @@
 namespace kovrin::testing {
 namespace {
 
+using kovrin::testing::PrintTo;
+
 enum class Reply { Return, Escape, CloseBox };
 
 // What a message box showed while it was open.
