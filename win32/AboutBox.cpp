@@ -198,6 +198,10 @@ INT_PTR CALLBACK AboutProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
                 return TRUE;
             }
             return FALSE;
+        case WM_GETDPISCALEDSIZE:
+            *reinterpret_cast<SIZE*>(lParam) = OuterSize(box, static_cast<UINT>(wParam));
+            SetWindowLongPtrW(box, DWLP_MSGRESULT, TRUE);
+            return TRUE;
         case WM_DPICHANGED: {
             LayOut(box, *showing, HIWORD(wParam));
             const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);

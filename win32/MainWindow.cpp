@@ -201,10 +201,9 @@ TfrmKovrin::TfrmKovrin(std::unique_ptr<Dialogs> dialogs)
     CreateParts();
     const UINT dpi = GetDpiForWindow(window_);
     LayOut(dpi);
-    RECT frame{0, 0, Scale(kClientSize.cx, dpi), Scale(kClientSize.cy, dpi)};
-    AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
-    SetWindowPos(window_, nullptr, Scale(kPlace.x, dpi), Scale(kPlace.y, dpi), frame.right - frame.left,
-                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE outer = FrameAround({Scale(kClientSize.cx, dpi), Scale(kClientSize.cy, dpi)}, dpi);
+    SetWindowPos(window_, nullptr, Scale(kPlace.x, dpi), Scale(kPlace.y, dpi), outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 
     for (const Control control : form::kTabOrder) Refresh(control);
     lastFocus_ = Item(Part::txtFile);
@@ -277,6 +276,13 @@ void TfrmKovrin::LayOut(UINT dpi) {
     InvalidateRect(window_, nullptr, TRUE);
 }
 
+SIZE TfrmKovrin::FrameAround(SIZE client, UINT dpi) const {
+    RECT frame{0, 0, client.cx, client.cy};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)), dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 void TfrmKovrin::SetIcons(UINT dpi) {
     // Sharp at the monitor's scaling: the title bar's and the task bar's pictures loaded at the
     // sizes they are drawn at. Each is released once the window shows the next.
@@ -333,6 +339,16 @@ LRESULT TfrmKovrin::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         RestoreFocus();
         return 0;
+    case WM_GETDPISCALEDSIZE: {
+        // The size for another scaling: the client area scaled, in that scaling's frame (which
+        // does not grow in proportion).
+        const auto dpi = static_cast<UINT>(wParam);
+        RECT client{};
+        GetClientRect(window_, &client);
+        const auto scaled = [&](LONG length) { return MulDiv(length, static_cast<int>(dpi), static_cast<int>(dpi_)); };
+        *reinterpret_cast<SIZE*>(lParam) = FrameAround({scaled(client.right), scaled(client.bottom)}, dpi);
+        return TRUE;
+    }
     case WM_DPICHANGED: {
         LayOut(HIWORD(wParam));
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);

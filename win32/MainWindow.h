@@ -77,6 +77,8 @@ private:
     void CreateParts();
     void AddHint(Part part, const wchar_t* hint);
     void LayOut(UINT dpi);
+    // The window's outer size at `dpi` around a client area of the size `client`.
+    SIZE FrameAround(SIZE client, UINT dpi) const;
     void SetIcons(UINT dpi);
     void OnCommand(Part part, UINT code);
     void RestoreFocus();

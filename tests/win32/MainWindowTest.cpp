@@ -208,16 +208,24 @@ TEST(MainWindow, EveryControlUsesTheWindowFont) {
 TEST(MainWindow, AnotherScalingLaysTheWindowOutAgain) {
     WindowDriver w;
     HWND window = w.Window().Handle();
-    // What Windows sends when the window is moved to a monitor at 150 %.
-    RECT suggested{300, 200, 300 + 840, 200 + 460};
-    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    // What Windows sends when the window is moved to a monitor at 150 %: first the question
+    // of the size there, answered with the client area scaled inside that scaling's frame, then
+    // the change, with a place of that size.
+    SIZE size{};
+    ASSERT_TRUE(SendMessageW(window, WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&size)));
+    RECT frameThere{0, 0, 818, 413};
+    AdjustWindowRectExForDpi(&frameThere, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0, 144);
+    EXPECT_EQ(size.cx, frameThere.right - frameThere.left);
+    EXPECT_EQ(size.cy, frameThere.bottom - frameThere.top);
 
+    RECT suggested{300, 200, 300 + size.cx, 200 + size.cy};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
     RECT frame{};
     GetWindowRect(window, &frame);
     EXPECT_EQ(frame.left, 300);
     EXPECT_EQ(frame.top, 200);
-    EXPECT_EQ(frame.right - frame.left, 840);
-    EXPECT_EQ(frame.bottom - frame.top, 460);
+    EXPECT_EQ(frame.right - frame.left, size.cx);
+    EXPECT_EQ(frame.bottom - frame.top, size.cy);
     for (const PlaceRow& row : kPlaces) {
         const RECT place = PlaceOf(w.Item(row.part));
         EXPECT_EQ(place.left, MulDiv(row.place.left, 3, 2)) << NameOf(row.part);
