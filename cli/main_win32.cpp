@@ -10,7 +10,6 @@
 #include "cli/Cli.h"
 #include "cli/ConsoleStreams.h"
 #include "platform/Console.h"
-#include "platform/Files.h"
 
 int wmain(int argc, wchar_t** argv) {
     kovrin::cli::ConsoleOutputBuffer outBuffer(::GetStdHandle(STD_OUTPUT_HANDLE));
@@ -32,6 +31,6 @@ int wmain(int argc, wchar_t** argv) {
         }
         args.push_back(std::move(arg));
     }
-    const auto files = kovrin::platform::MakeFileService();
-    return kovrin::cli::Main(args, in, kovrin::platform::StandardInputIsTerminal(), out, err, *files);
+    kovrin::platform::PrepareStandardStreams();
+    return kovrin::cli::Main(args, in, kovrin::platform::StandardInputIsTerminal(), out, err);
 }

@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
-// Walking UTF-8 text typed by the user, shared by the text conversions of every system.
+// UTF-8 as the encoders of typed text read it, the same on every system.
 namespace kovrin::platform::utf8 {
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when none starts there
-// (overlong forms, encoded surrogates and code points past U+10FFFF are not well-formed).
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when none starts
+// there (overlong forms, encoded surrogates and code points past U+10FFFF are not well-formed).
 std::size_t SequenceLength(std::string_view text);
 
-// The code point of one well-formed sequence.
+// The code point of a well-formed sequence.
 char32_t CodePoint(std::string_view sequence);
 
 // Appends the HTML numeric character reference of `codePoint` in upper-case hex ("&#x1F600;").

@@ -12,4 +12,9 @@ bool StandardInputIsTerminal() {
            ::GetConsoleMode(input, &mode) != 0;
 }
 
+void PrepareStandardStreams() {
+    // Nothing to do: a write to a pipe whose reader has gone fails with ERROR_NO_DATA, which the
+    // program reports; no signal ends it.
+}
+
 }  // namespace kovrin::platform

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -255,17 +256,18 @@ class Win32SaveFile final : public SaveFile {
 public:
     // Writes into the new file `temp`; `held` keeps an existing save file at `target` open with
     // sharing denied until Commit.
-    Win32SaveFile(Handle temp, std::wstring tempPath, const FileIdentity& tempIdentity, Handle held,
-                  std::wstring target)
-        : out_(std::move(temp)),
+    Win32SaveFile(const SaveSettings& settings, Handle temp, std::wstring tempPath,
+                  const FileIdentity& tempIdentity, Handle held, std::wstring target)
+        : settings_(settings),
+          out_(std::move(temp)),
           tempPath_(std::move(tempPath)),
           tempIdentity_(tempIdentity),
           held_(std::move(held)),
           target_(std::move(target)) {}
 
     // Writes straight into the (already emptied) save file, which held `previous`.
-    Win32SaveFile(Handle inPlace, std::string previous)
-        : out_(std::move(inPlace)), inPlace_(true), previous_(std::move(previous)) {}
+    Win32SaveFile(const SaveSettings& settings, Handle inPlace, std::string previous)
+        : settings_(settings), out_(std::move(inPlace)), inPlace_(true), previous_(std::move(previous)) {}
 
     Win32SaveFile(const Win32SaveFile&) = delete;
     Win32SaveFile& operator=(const Win32SaveFile&) = delete;
@@ -286,31 +288,35 @@ public:
 
     std::int64_t Write(const char* data, std::int64_t count) override {
         if (!out_ || count < 0 || failed_) return -1;
-        const std::int64_t stored = WriteAll(out_.Get(), data, count);
+        const std::int64_t stored = count > 0 && !Allow(SaveStep::Write) ? 0 : WriteAll(out_.Get(), data, count);
         if (stored != count) failed_ = true;
         return stored == 0 && count > 0 ? -1 : stored;
     }
 
     bool Commit() override {
         if (!out_ || failed_) return false;
-        // On the disk before it takes the save path's place, so that a power cut leaves either the
-        // old file or the whole new one.
-        if (!::FlushFileBuffers(out_.Get())) return false;
+        // On the device before it takes the save path's place, so that a power cut leaves either
+        // the old file or the whole new one, and a write error the device reports late fails the
+        // run with the old save file still whole.
+        if (settings_.durable && !(Allow(SaveStep::Flush) && ::FlushFileBuffers(out_.Get()))) return false;
         bool ok = out_.Close();
-        if (ok && !inPlace_) ok = PutInPlace();
+        if (ok && !inPlace_) ok = Allow(SaveStep::Rename) && PutInPlace();
         committed_ = ok;
         return ok;
     }
 
 private:
+    bool Allow(SaveStep step) const { return !settings_.watch || settings_.watch(step); }
+
     // Puts the new file at the save path. An existing file is replaced by ReplaceFileW, which
     // gives the new file the old one's attributes, security and streams; the old file is kept
     // under a name of its own until the new one is in place, so that it can be put back when
-    // the replacement fails halfway. A new name is made by a move that returns only once it
-    // is on the disk.
+    // the replacement fails halfway. A new name is made by a move that, for a durable save,
+    // returns only once it is on the device (there is no folder to flush apart from it).
     bool PutInPlace() {
         if (!held_) {
-            if (!::MoveFileExW(tempPath_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) return false;
+            const DWORD flags = settings_.durable ? MOVEFILE_WRITE_THROUGH : 0;
+            if (!::MoveFileExW(tempPath_.c_str(), target_.c_str(), flags)) return false;
             tempPath_.clear();
             return true;
         }
@@ -344,6 +350,7 @@ private:
             ::FlushFileBuffers(out_.Get());
     }
 
+    SaveSettings settings_;
     Handle out_;
     bool failed_ = false;  // some bytes could not be stored: the file is incomplete
     bool inPlace_ = false;
@@ -395,6 +402,8 @@ std::optional<std::wstring> FinalPath(HANDLE handle) {
 
 class Win32FileService final : public FileService {
 public:
+    explicit Win32FileService(SaveSettings settings) : settings_(std::move(settings)) {}
+
     bool FileExists(const fs::path& path) override {
         const Resolved resolved = Resolve(path);
         // A device exists as /dev/null does on Linux; opening it is refused later.
@@ -466,7 +475,7 @@ public:
         std::wstring tempPath;
         FileIdentity tempIdentity;
         if (Handle temp = MakeTempFile(Folder(target), tempPath, tempIdentity)) {
-            return std::make_unique<Win32SaveFile>(std::move(temp), std::move(tempPath), tempIdentity,
+            return std::make_unique<Win32SaveFile>(settings_, std::move(temp), std::move(tempPath), tempIdentity,
                                                    std::move(held), std::move(target));
         }
 
@@ -479,14 +488,88 @@ public:
             !ReadWhole(held.Get(), size.QuadPart, previous) ||
             !::SetFilePointerEx(held.Get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(held.Get()))
             return nullptr;
-        return std::make_unique<Win32SaveFile>(std::move(held), std::move(previous));
+        return std::make_unique<Win32SaveFile>(settings_, std::move(held), std::move(previous));
     }
+
+private:
+    SaveSettings settings_;
 };
+
+// Standard output as the run's save file.
+class StandardOutput final : public SaveFile {
+public:
+    explicit StandardOutput(bool durable) : durable_(durable) {}
+
+    std::int64_t Write(const char* data, std::int64_t count) override {
+        // A closed pipe, a full disk: the write fails (there is no signal to end the program).
+        const std::int64_t stored = count > 0 ? WriteAll(Output(), data, count) : 0;
+        return stored == 0 && count > 0 ? -1 : stored;
+    }
+
+    bool Commit() override {
+        if (!durable_ || ::GetFileType(Output()) != FILE_TYPE_DISK) return true;
+        return ::FlushFileBuffers(Output()) != 0;
+    }
+
+private:
+    static HANDLE Output() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
+
+    bool durable_;
+};
+
+// A new file in the system's temporary folder that goes when it is closed, whatever ends the
+// program; an invalid handle when none can be made.
+Handle MakeSpoolFile(FileIdentity& identity) {
+    const DWORD needed = ::GetTempPathW(0, nullptr);
+    if (needed == 0) return {};
+    std::wstring folder(needed, L'\0');
+    const DWORD length = ::GetTempPathW(needed, folder.data());
+    if (length == 0 || length >= needed) return {};
+    folder.resize(length);
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    std::mt19937 random = Seeded();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Handle file = Open(FreshName(folder, L".tmp", random), GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW,
+                           FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY);
+        if (!file) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return {};
+        }
+        if (!IdentityOf(file.Get(), identity)) return {};
+        return file;
+    }
+    return {};
+}
 
 }  // namespace
 
-std::unique_ptr<FileService> MakeFileService() {
-    return std::make_unique<Win32FileService>();
+std::unique_ptr<SourceFile> SpoolStandardInput() {
+    FileIdentity identity;
+    Handle spool = MakeSpoolFile(identity);
+    if (!spool) return nullptr;
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    constexpr DWORD kPiece = DWORD{1} << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(input, buffer.get(), kPiece, &got, nullptr)) {
+            // The writer of a pipe closing it is the end of the input.
+            if (::GetLastError() == ERROR_BROKEN_PIPE) break;
+            return nullptr;
+        }
+        if (got == 0) break;
+        if (WriteAll(spool.Get(), buffer.get(), got) != got) return nullptr;
+    }
+    return std::make_unique<Win32SourceFile>(std::move(spool), identity);
+}
+
+std::unique_ptr<SaveFile> StandardOutputFile(bool durable) {
+    return std::make_unique<StandardOutput>(durable);
+}
+
+std::unique_ptr<FileService> MakeFileService(SaveSettings settings) {
+    return std::make_unique<Win32FileService>(std::move(settings));
 }
 
 }  // namespace kovrin::platform

@@ -91,8 +91,4 @@ std::string Cp932FromUtf8(std::string_view text) {
     return out;
 }
 
-std::string SystemTextEncoder::Encode(std::string_view utf8, Encoding) const {
-    return Cp932FromUtf8(utf8);
-}
-
 }  // namespace kovrin::platform

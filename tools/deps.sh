@@ -3,7 +3,7 @@
 set -eu
 packages="cmake ninja-build g++ pkg-config qt6-base-dev googletest libgtest-dev libgmock-dev
   libbenchmark-dev clang libclang-rt-14-dev fonts-ipafont-gothic xvfb xauth x11-utils
-  imagemagick xdotool openbox fonts-dejavu-core time
+  imagemagick xdotool openbox fonts-dejavu-core time chromium
   g++-mingw-w64-x86-64-posix wine64 locales"
 missing=""
 for p in $packages; do

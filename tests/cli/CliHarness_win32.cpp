@@ -23,11 +23,24 @@ OwnedHandle OutputFile(const std::filesystem::path& path) {
 }  // namespace
 
 Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                   const std::optional<std::string>& input) {
+                   const std::optional<std::string>& input, Output output) {
     // The program's output is captured in files of a folder of its own, so the folder it works
     // in holds only what the program made.
     const kovrin::testing::TempFolder capture;
-    const OwnedHandle out = OutputFile(capture / "out");
+    OwnedHandle out;
+    kovrin::testing::InheritedPipe closedPipe;
+    if (output == Output::ClosedPipe) {
+        if (kovrin::testing::MakeInheritedPipe(false, closedPipe)) closedPipe.ours.Reset();
+        out = std::move(closedPipe.forChild);
+    } else if (output == Output::DiskFull) {
+        SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        const auto path = capture / "read-only";
+        ::CloseHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        out = OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    } else {
+        out = OutputFile(capture / "out");
+    }
     const OwnedHandle err = OutputFile(capture / "err");
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     kovrin::testing::InheritedPipe pipe;
@@ -78,7 +91,7 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
     DWORD status = 0;
     Outcome outcome;
     outcome.status = ::GetExitCodeProcess(process.Get(), &status) ? static_cast<int>(status) : -1;
-    outcome.out = kovrin::testing::ReadBytes(capture / "out");
+    outcome.out = output == Output::Captured ? kovrin::testing::ReadBytes(capture / "out") : "";
     outcome.err = kovrin::testing::ReadBytes(capture / "err");
     return outcome;
 }

@@ -1,10 +1,13 @@
 #!/bin/sh
 # kovrin-convert.exe on a console: the program runs under Wine on a pseudo-terminal (script),
 # which Wine makes its console, so the question goes out through WriteConsoleW and the reply comes
-# back through ReadConsoleW, typed once the question is on the screen.
+# back through ReadConsoleW, typed once the question is on the screen. Ends with the line
+# "N passed, N failed".
 #
 #   console_test.sh KOVRIN_CONVERT_EXE WINE_RUNNER WINE_PREFIX
 set -u
+# A reply typed just as the program ends must not end this script.
+trap '' PIPE
 program=$1
 runner=$2
 prefix=$3
@@ -44,7 +47,7 @@ run_on_console() {
   mkfifo "$folder/typed"
   command="cd '$folder' && '$runner' '$prefix' '$program'"
   for arg in "$@"; do command="$command '$arg'"; done
-  script -qec "$command" /dev/null <"$folder/typed" >"$folder/screen" 4>&- &
+  timeout 60 script -qec "$command" /dev/null <"$folder/typed" >"$folder/screen" 4>&- &
   pid=$!
   exec 3>"$folder/typed"
   if [ -n "$reply" ]; then
@@ -53,7 +56,19 @@ run_on_console() {
       sleep 0.1
       tries=$((tries + 1))
     done
-    kill -0 $pid 2>/dev/null && printf '%s\r' "$reply" >&3
+    # The question may be on the screen a moment before the console reads: keys typed then can
+    # be lost or taken as a line feed. So the reply is typed again until the program ends; a
+    # line read twice still begins with the reply.
+    typed=0
+    while kill -0 $pid 2>/dev/null && [ $typed -lt 10 ]; do
+      printf '%s\r' "$reply" >&3 2>/dev/null
+      typed=$((typed + 1))
+      tries=0
+      while kill -0 $pid 2>/dev/null && [ $tries -lt 20 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+      done
+    done
   fi
   wait $pid
   status=$?
