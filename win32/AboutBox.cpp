@@ -3,10 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cwchar>
 #include <exception>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,8 +75,9 @@ int IdOf(Item item) {
     return item == Item::OKButton ? IDOK : 100 + static_cast<int>(item);
 }
 
-// Returns what the dialog manager would otherwise do of its own on a change of scaling: this box
-// lays itself out in pixels (found at run time: older Windows lacks these).
+// Turns off what the dialog manager would otherwise do of its own on a change of scaling: this box
+// lays itself out in pixels. (Looked up at run time: Windows before 10 version 1703, and Wine,
+// lack these.)
 void KeepOwnScaling(HWND box) {
     HMODULE user = GetModuleHandleW(L"user32.dll");
     using DialogBehavior = BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
