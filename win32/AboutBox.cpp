@@ -32,7 +32,7 @@ enum class Fit {
 
 // At 96 dots per inch, from the corner of the box's client area (the panel's children are at
 // their place in the panel, 8 pixels in).
-struct ItemSpec {
+struct ItemLayout {
     Item item;
     const wchar_t* windowClass;
     DWORD style;
@@ -43,19 +43,45 @@ struct ItemSpec {
 };
 
 constexpr int kPanel = 8;
-constexpr ItemSpec kItems[] = {
+constexpr ItemLayout kItems[] = {
     // A lowered outer and a raised inner bevel: the etched frame.
     {Item::Panel1, WC_STATICW, SS_ETCHEDFRAME, {8, 8, 281, 105}, 12, L"", Fit::Fixed},
     {Item::ProgramIcon, WC_STATICW, SS_ICON, {kPanel + 26, kPanel + 10, 39, 39}, 12, L"", Fit::Icon},
-    {Item::ProductName, WC_STATICW, SS_LEFTNOWORDWRAP | SS_NOPREFIX, {kPanel + 80, kPanel + 8, 82, 24}, 24, L"Kovrin",
+    {Item::ProductName,
+     WC_STATICW,
+     SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+     {kPanel + 80, kPanel + 8, 82, 24},
+     24,
+     L"Kovrin",
      Fit::Text},
-    {Item::Version, WC_STATICW, SS_LEFTNOWORDWRAP | SS_NOPREFIX, {kPanel + 104, kPanel + 40, 61, 21}, 21, L"Ver.1.0",
+    {Item::Version,
+     WC_STATICW,
+     SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+     {kPanel + 104, kPanel + 40, 61, 21},
+     21,
+     L"Ver.1.0",
      Fit::Text},
-    {Item::Copyright, WC_STATICW, SS_LEFTNOWORDWRAP | SS_NOPREFIX, {kPanel + 16, kPanel + 64, 87, 12}, 12,
-     L"Copyright (C) 2026 Kovrin developers", Fit::Text},
-    {Item::Comments, WC_STATICW, SS_LEFT | SS_NOPREFIX, {kPanel + 144, kPanel + 80, 124, 12}, 12,
-     L"HTMLタグを追加します。", Fit::Wrap},
-    {Item::OKButton, WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, {111, 116, 75, 25}, 12, L"OK", Fit::Fixed},
+    {Item::Copyright,
+     WC_STATICW,
+     SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+     {kPanel + 16, kPanel + 64, 87, 12},
+     12,
+     L"Copyright (C) 2026 Kovrin developers",
+     Fit::Text},
+    {Item::Comments,
+     WC_STATICW,
+     SS_LEFT | SS_NOPREFIX,
+     {kPanel + 144, kPanel + 80, 124, 12},
+     12,
+     L"HTMLタグを追加します。",
+     Fit::Wrap},
+    {Item::OKButton,
+     WC_BUTTONW,
+     BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+     {111, 116, 75, 25},
+     12,
+     L"OK",
+     Fit::Fixed},
 };
 
 // What one showing of the box holds; released when the box has closed.
@@ -81,22 +107,25 @@ int IdOf(Item item) {
 void KeepOwnScaling(HWND box) {
     HMODULE user = GetModuleHandleW(L"user32.dll");
     using DialogBehavior = BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
-    using ControlBehavior = BOOL(WINAPI*)(HWND, DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS, DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS);
+    using ControlBehavior =
+        BOOL(WINAPI*)(HWND, DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS, DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS);
     const auto dialog = reinterpret_cast<DialogBehavior>(
         reinterpret_cast<void (*)()>(GetProcAddress(user, "SetDialogDpiChangeBehavior")));
     const auto control = reinterpret_cast<ControlBehavior>(
         reinterpret_cast<void (*)()>(GetProcAddress(user, "SetDialogControlDpiChangeBehavior")));
     if (dialog != nullptr) dialog(box, DDC_DISABLE_ALL, DDC_DISABLE_ALL);
     if (control == nullptr) return;
-    const auto both = static_cast<DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS>(DCDC_DISABLE_FONT_UPDATE | DCDC_DISABLE_RELAYOUT);
-    for (const ItemSpec& spec : kItems) control(GetDlgItem(box, IdOf(spec.item)), both, both);
+    const auto both =
+        static_cast<DIALOG_CONTROL_DPI_CHANGE_BEHAVIORS>(DCDC_DISABLE_FONT_UPDATE | DCDC_DISABLE_RELAYOUT);
+    for (const ItemLayout& layout : kItems) control(GetDlgItem(box, IdOf(layout.item)), both, both);
 }
 
 void CreateItems(HWND box) {
-    for (const ItemSpec& spec : kItems) {
-        HWND item = CreateWindowExW(0, spec.windowClass, spec.text, WS_CHILD | WS_VISIBLE | spec.style, 0, 0, 0, 0,
-                                    box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(spec.item))),
-                                    GetModuleHandleW(nullptr), nullptr);
+    for (const ItemLayout& layout : kItems) {
+        HWND item =
+            CreateWindowExW(0, layout.windowClass, layout.text, WS_CHILD | WS_VISIBLE | layout.style, 0, 0, 0,
+                            0, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(layout.item))),
+                            GetModuleHandleW(nullptr), nullptr);
         if (item == nullptr) throw std::runtime_error("バージョン情報の部品を作れませんでした。");
     }
 }
@@ -105,8 +134,8 @@ void CreateItems(HWND box) {
 void LayOut(HWND box, AboutShowing& showing, UINT dpi) {
     std::vector<WindowFont> fonts;
     for (const int pixels : {12, 24, 21}) fonts.emplace_back(showing.face, pixels, dpi);
-    const auto fontOf = [&](const ItemSpec& spec) {
-        return fonts[spec.fontPixels == 24 ? 1 : spec.fontPixels == 21 ? 2 : 0].Handle();
+    const auto fontOf = [&](const ItemLayout& layout) {
+        return fonts[layout.fontPixels == 24 ? 1 : layout.fontPixels == 21 ? 2 : 0].Handle();
     };
     const int size = Scale(kIconSize, dpi);
     const HICON icon = static_cast<HICON>(
@@ -115,35 +144,36 @@ void LayOut(HWND box, AboutShowing& showing, UINT dpi) {
     const RECT& panel = kItems[0].place;
     HDC dc = GetDC(box);
     const HGDIOBJ before = SelectObject(dc, fonts[0].Handle());
-    for (const ItemSpec& spec : kItems) {
-        HWND item = GetDlgItem(box, IdOf(spec.item));
-        SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(spec)), FALSE);
-        LONG width = Scale(spec.place.right, dpi);
-        LONG height = Scale(spec.place.bottom, dpi);
-        if (spec.fit == Fit::Text || spec.fit == Fit::Wrap) {
+    for (const ItemLayout& layout : kItems) {
+        HWND item = GetDlgItem(box, IdOf(layout.item));
+        SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(layout)), FALSE);
+        LONG width = Scale(layout.place.right, dpi);
+        LONG height = Scale(layout.place.bottom, dpi);
+        if (layout.fit == Fit::Text || layout.fit == Fit::Wrap) {
             // The labels take the size of their text.
-            SelectObject(dc, fontOf(spec));
+            SelectObject(dc, fontOf(layout));
             SIZE extent{};
-            GetTextExtentPoint32W(dc, spec.text, static_cast<int>(std::wcslen(spec.text)), &extent);
+            GetTextExtentPoint32W(dc, layout.text, static_cast<int>(std::wcslen(layout.text)), &extent);
             width = extent.cx;
             height = extent.cy;
-            if (spec.fit == Fit::Wrap) {
+            if (layout.fit == Fit::Wrap) {
                 // Wrapped at word breaks within its width; a stand-in face a little wider than the
                 // one it was laid out for may first use the panel's room to its right.
-                const LONG given = Scale(spec.place.right, dpi);
-                const LONG room = Scale(panel.left + panel.right - 2 - spec.place.left, dpi);
+                const LONG given = Scale(layout.place.right, dpi);
+                const LONG room = Scale(panel.left + panel.right - 2 - layout.place.left, dpi);
                 width = std::clamp(extent.cx, given, std::max(room, given));
                 RECT wrapped{0, 0, width, 0};
-                DrawTextW(dc, spec.text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                DrawTextW(dc, layout.text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
                 height = wrapped.bottom;
             }
         }
         UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
         // The icon is drawn at its own size in the corner of its area: the control takes the
         // icon's size.
-        if (spec.fit == Fit::Icon) flags |= SWP_NOSIZE;
-        SetWindowPos(item, nullptr, Scale(spec.place.left, dpi), Scale(spec.place.top, dpi), width, height, flags);
-        if (spec.fit == Fit::Icon) SendMessageW(item, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+        if (layout.fit == Fit::Icon) flags |= SWP_NOSIZE;
+        SetWindowPos(item, nullptr, Scale(layout.place.left, dpi), Scale(layout.place.top, dpi), width,
+                     height, flags);
+        if (layout.fit == Fit::Icon) SendMessageW(item, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     }
     SelectObject(dc, before);
     ReleaseDC(box, dc);
@@ -175,7 +205,8 @@ void Open(HWND box, AboutShowing& showing) {
     const RECT& work = monitor.rcWork;
     const SIZE outer = OuterSize(box, dpi);
     SetWindowPos(box, nullptr, work.left + (work.right - work.left - outer.cx) / 2,
-                 work.top + (work.bottom - work.top - outer.cy) / 2, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+                 work.top + (work.bottom - work.top - outer.cy) / 2, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     SetFocus(GetDlgItem(box, IDOK));
 }
 
@@ -187,29 +218,29 @@ INT_PTR CALLBACK AboutProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
     // ShowAboutBox once the box is gone.
     try {
         switch (message) {
-        case WM_INITDIALOG:
-            Open(box, *showing);
-            return FALSE;  // the focus is set: on OK
-        case WM_COMMAND:
-            // OK, Enter, Esc and the close box all close it.
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                EndDialog(box, IDOK);
+            case WM_INITDIALOG:
+                Open(box, *showing);
+                return FALSE;  // the focus is set: on OK
+            case WM_COMMAND:
+                // OK, Enter, Esc and the close box all close it.
+                if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                    EndDialog(box, IDOK);
+                    return TRUE;
+                }
+                return FALSE;
+            case WM_GETDPISCALEDSIZE:
+                *reinterpret_cast<SIZE*>(lParam) = OuterSize(box, static_cast<UINT>(wParam));
+                SetWindowLongPtrW(box, DWLP_MSGRESULT, TRUE);
+                return TRUE;
+            case WM_DPICHANGED: {
+                LayOut(box, *showing, HIWORD(wParam));
+                const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+                SetWindowPos(box, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                             suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
                 return TRUE;
             }
-            return FALSE;
-        case WM_GETDPISCALEDSIZE:
-            *reinterpret_cast<SIZE*>(lParam) = OuterSize(box, static_cast<UINT>(wParam));
-            SetWindowLongPtrW(box, DWLP_MSGRESULT, TRUE);
-            return TRUE;
-        case WM_DPICHANGED: {
-            LayOut(box, *showing, HIWORD(wParam));
-            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(box, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-            return TRUE;
-        }
-        default:
-            return FALSE;
+            default:
+                return FALSE;
         }
     } catch (...) {
         showing->error = std::current_exception();
@@ -231,9 +262,9 @@ std::vector<WORD> BoxTemplate() {
         words.push_back(0);
     };
     add(kBoxStyle);
-    add(0);  // extended style
+    add(0);                                      // extended style
     words.insert(words.end(), {0, 0, 0, 0, 0});  // no items; place and size set when it opens
-    words.push_back(0);  // no menu
+    words.push_back(0);                          // no menu
     addText(kClassName);
     addText(L"バージョン情報");
     return words;
@@ -260,8 +291,8 @@ void ShowAboutBox(HWND owner) {
     showing.face = WindowFace();
     const std::vector<WORD> words = BoxTemplate();
     const INT_PTR result =
-        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner,
-                                AboutProc, reinterpret_cast<LPARAM>(&showing));
+        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(words.data()),
+                                owner, AboutProc, reinterpret_cast<LPARAM>(&showing));
     if (showing.error) std::rethrow_exception(showing.error);
     if (result == -1) throw std::runtime_error("バージョン情報を表示できませんでした。");
 }

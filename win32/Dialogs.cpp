@@ -39,7 +39,8 @@ Answer SystemDialogs::ShowBox(HWND owner, const form::Box& box) {
     const UINT buttons = box.buttons == Buttons::OkCancel ? MB_OKCANCEL : MB_OK;
     // Esc and the close box end a box with Cancel; a box that could not be shown at all (0)
     // agreed to nothing either.
-    const int pressed = MessageBoxW(owner, text.c_str(), caption.c_str(), buttons | MB_DEFBUTTON1 | MB_APPLMODAL);
+    const int pressed =
+        MessageBoxW(owner, text.c_str(), caption.c_str(), buttons | MB_DEFBUTTON1 | MB_APPLMODAL);
     return pressed == IDOK ? Answer::Ok : Answer::Cancel;
 }
 
@@ -50,7 +51,8 @@ void SystemDialogs::ShowError(HWND owner, std::wstring_view message) {
     MessageBoxW(owner, text.c_str(), L"KOVRIN", MB_OK | MB_ICONERROR | modality);
 }
 
-std::optional<form::FileChoice> SystemDialogs::ChooseFile(HWND owner, const std::optional<form::FileChoice>& last) {
+std::optional<form::FileChoice> SystemDialogs::ChooseFile(HWND owner,
+                                                          const std::optional<form::FileChoice>& last) {
     const std::wstring filter = FileTypeFilter();
     std::vector<wchar_t> file(kPathRoom, L'\0');
     DWORD fileType = 1;
@@ -76,7 +78,8 @@ std::optional<form::FileChoice> SystemDialogs::ChooseFile(HWND owner, const std:
         const DWORD error = CommDlgExtendedError();
         if (error == 0) return std::nullopt;  // cancelled
         char message[96];
-        std::snprintf(message, sizeof message, "ファイルを選ぶダイアログを開けませんでした（エラー 0x%04lX）。",
+        std::snprintf(message, sizeof message,
+                      "ファイルを選ぶダイアログを開けませんでした（エラー 0x%04lX）。",
                       static_cast<unsigned long>(error));
         throw std::runtime_error(message);
     }

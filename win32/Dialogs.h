@@ -26,7 +26,8 @@ public:
 
     // The open-file dialog, opened at `last` (its folder, name and file type) or, without it, in
     // the current folder with the first file type. Nothing when the user cancels.
-    virtual std::optional<form::FileChoice> ChooseFile(HWND owner, const std::optional<form::FileChoice>& last) = 0;
+    virtual std::optional<form::FileChoice> ChooseFile(HWND owner,
+                                                       const std::optional<form::FileChoice>& last) = 0;
 };
 
 // The system's own: MessageBoxW and GetOpenFileNameW.
@@ -34,7 +35,8 @@ class SystemDialogs final : public Dialogs {
 public:
     Answer ShowBox(HWND owner, const form::Box& box) override;
     void ShowError(HWND owner, std::wstring_view message) override;
-    std::optional<form::FileChoice> ChooseFile(HWND owner, const std::optional<form::FileChoice>& last) override;
+    std::optional<form::FileChoice> ChooseFile(HWND owner,
+                                               const std::optional<form::FileChoice>& last) override;
 };
 
 }  // namespace kovrin::win32

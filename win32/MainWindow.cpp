@@ -33,7 +33,7 @@ enum class Kind { Label, Edit, Button, CheckBox, GroupBox, Radio, FirstRadio };
 // A child window at 96 dots per inch; `left` and `top` are from its parent's corner in the
 // window's design (inside the group boxes), `parent` is that parent's place in the window. A check
 // box or radio button may grow to `room` wide, up to the control beside it or the group's frame.
-struct PartSpec {
+struct PartLayout {
     Part part;
     Kind kind;
     POINT parent;
@@ -46,7 +46,7 @@ constexpr POINT kWindow{0, 0};
 constexpr POINT kGroup{8, 56};                 // grpKovrin
 constexpr POINT kCharCodes{8 + 144, 56 + 64};  // rgrpCharCode, inside grpKovrin
 
-constexpr PartSpec kParts[kPartCount] = {
+constexpr PartLayout kParts[kPartCount] = {
     {Part::lblFile, Kind::Label, kWindow, {16, 12, 65, 12}, L"対象ファイル"},
     {Part::txtFile, Kind::Edit, kWindow, {88, 8, 361, 20}, L""},
     {Part::btnFile, Kind::Button, kWindow, {456, 6, 73, 25}, L"参照..."},
@@ -72,9 +72,12 @@ constexpr PartSpec kParts[kPartCount] = {
 
 const wchar_t* WindowClass(Kind kind) {
     switch (kind) {
-    case Kind::Label: return WC_STATICW;
-    case Kind::Edit: return WC_EDITW;
-    default: return WC_BUTTONW;
+        case Kind::Label:
+            return WC_STATICW;
+        case Kind::Edit:
+            return WC_EDITW;
+        default:
+            return WC_BUTTONW;
     }
 }
 
@@ -83,13 +86,20 @@ DWORD Style(Kind kind) {
     // among the three encodings. The first of them begins their group; the selected one is its
     // stop of Tab.
     switch (kind) {
-    case Kind::Label: return SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_GROUP;
-    case Kind::Edit: return ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP;
-    case Kind::Button: return BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP;
-    case Kind::CheckBox: return BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP;
-    case Kind::GroupBox: return BS_GROUPBOX | WS_GROUP;
-    case Kind::Radio: return BS_AUTORADIOBUTTON;
-    case Kind::FirstRadio: return BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP;
+        case Kind::Label:
+            return SS_LEFTNOWORDWRAP | SS_NOPREFIX | WS_GROUP;
+        case Kind::Edit:
+            return ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP;
+        case Kind::Button:
+            return BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP;
+        case Kind::CheckBox:
+            return BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP;
+        case Kind::GroupBox:
+            return BS_GROUPBOX | WS_GROUP;
+        case Kind::Radio:
+            return BS_AUTORADIOBUTTON;
+        case Kind::FirstRadio:
+            return BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP;
     }
     return 0;
 }
@@ -111,21 +121,36 @@ constexpr std::optional<Part> PartOfId(int id) {
 
 constexpr Part PartOf(Control control) {
     switch (control) {
-    case Control::txtFile: return Part::txtFile;
-    case Control::btnFile: return Part::btnFile;
-    case Control::txtSave: return Part::txtSave;
-    case Control::chkTagHeader: return Part::chkTagHeader;
-    case Control::chkTitle: return Part::chkTitle;
-    case Control::txtTitle: return Part::txtTitle;
-    case Control::chkCharCode: return Part::chkCharCode;
-    case Control::rgrpCharCode: return Part::rgrpCharCode;
-    case Control::chkCss: return Part::chkCss;
-    case Control::txtCss: return Part::txtCss;
-    case Control::chkTagP: return Part::chkTagP;
-    case Control::chkTagBr: return Part::chkTagBr;
-    case Control::btnGo: return Part::btnGo;
-    case Control::btnAbout: return Part::btnAbout;
-    case Control::btnQuit: return Part::btnQuit;
+        case Control::txtFile:
+            return Part::txtFile;
+        case Control::btnFile:
+            return Part::btnFile;
+        case Control::txtSave:
+            return Part::txtSave;
+        case Control::chkTagHeader:
+            return Part::chkTagHeader;
+        case Control::chkTitle:
+            return Part::chkTitle;
+        case Control::txtTitle:
+            return Part::txtTitle;
+        case Control::chkCharCode:
+            return Part::chkCharCode;
+        case Control::rgrpCharCode:
+            return Part::rgrpCharCode;
+        case Control::chkCss:
+            return Part::chkCss;
+        case Control::txtCss:
+            return Part::txtCss;
+        case Control::chkTagP:
+            return Part::chkTagP;
+        case Control::chkTagBr:
+            return Part::chkTagBr;
+        case Control::btnGo:
+            return Part::btnGo;
+        case Control::btnAbout:
+            return Part::btnAbout;
+        case Control::btnQuit:
+            return Part::btnQuit;
     }
     return Part::txtFile;
 }
@@ -147,7 +172,8 @@ HICON LoadIconOfSize(int size) {
 // The width `item` needs for its box or circle and its text, in `dc` with the item's font.
 LONG NeededWidth(HWND item, HDC dc, const wchar_t* text, UINT dpi) {
     SIZE ideal{};
-    if (SendMessageW(item, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) && ideal.cx > 0) return ideal.cx;
+    if (SendMessageW(item, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) && ideal.cx > 0)
+        return ideal.cx;
     SIZE extent{};
     GetTextExtentPoint32W(dc, text, static_cast<int>(std::wcslen(text)), &extent);
     return GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + Scale(6, dpi) + extent.cx;
@@ -183,9 +209,9 @@ TfrmKovrin::TfrmKovrin(std::unique_ptr<Dialogs> dialogs)
         description.hInstance = Instance();
         description.hIcon = static_cast<HICON>(
             LoadImageW(Instance(), L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-        description.hIconSm = static_cast<HICON>(LoadImageW(Instance(), L"MAINICON", IMAGE_ICON,
-                                                            GetSystemMetrics(SM_CXSMICON),
-                                                            GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+        description.hIconSm =
+            static_cast<HICON>(LoadImageW(Instance(), L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                          GetSystemMetrics(SM_CYSMICON), LR_SHARED));
         description.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         description.lpszClassName = kClassName;
@@ -212,20 +238,21 @@ TfrmKovrin::TfrmKovrin(std::unique_ptr<Dialogs> dialogs)
 TfrmKovrin::~TfrmKovrin() = default;
 
 void TfrmKovrin::CreateParts() {
-    for (const PartSpec& spec : kParts) {
-        const DWORD extended = spec.kind == Kind::Edit ? WS_EX_CLIENTEDGE : 0;
-        HWND item = CreateWindowExW(extended, WindowClass(spec.kind), spec.text, WS_CHILD | WS_VISIBLE | Style(spec.kind),
-                                    0, 0, 0, 0, window_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(spec.part))), Instance(),
-                                    nullptr);
+    for (const PartLayout& layout : kParts) {
+        const DWORD extended = layout.kind == Kind::Edit ? WS_EX_CLIENTEDGE : 0;
+        HWND item = CreateWindowExW(extended, WindowClass(layout.kind), layout.text,
+                                    WS_CHILD | WS_VISIBLE | Style(layout.kind), 0, 0, 0, 0, window_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(layout.part))),
+                                    Instance(), nullptr);
         if (item == nullptr) throw std::runtime_error("メインウィンドウの部品を作れませんでした。");
-        items_[Index(spec.part)] = item;
+        items_[Index(layout.part)] = item;
         // The edit boxes take any text: no limit of their own.
-        if (spec.kind == Kind::Edit) SendMessageW(item, EM_SETLIMITTEXT, 0, 0);
+        if (layout.kind == Kind::Edit) SendMessageW(item, EM_SETLIMITTEXT, 0, 0);
     }
 
-    hints_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, Instance(), nullptr);
+    hints_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, Instance(), nullptr);
     if (hints_ == nullptr) throw std::runtime_error("ヒントを作れませんでした。");
     AddHint(Part::txtTitle, L"ここにページタイトルを入力します。");
     AddHint(Part::txtCss, L"ここにスタイルシートのhrefを入力します。");
@@ -246,26 +273,27 @@ void TfrmKovrin::LayOut(UINT dpi) {
     WindowFont font(face_, 12, dpi);
     HDC dc = GetDC(window_);
     const HGDIOBJ before = SelectObject(dc, font.Handle());
-    for (const PartSpec& spec : kParts) {
-        HWND item = Item(spec.part);
+    for (const PartLayout& layout : kParts) {
+        HWND item = Item(layout.part);
         SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), FALSE);
-        const int left = spec.parent.x + spec.place.left;
-        const int top = spec.parent.y + spec.place.top;
-        LONG width = Scale(spec.place.right, dpi);
-        LONG height = Scale(spec.place.bottom, dpi);
-        if (spec.kind == Kind::Label) {
+        const int left = layout.parent.x + layout.place.left;
+        const int top = layout.parent.y + layout.place.top;
+        LONG width = Scale(layout.place.right, dpi);
+        LONG height = Scale(layout.place.bottom, dpi);
+        if (layout.kind == Kind::Label) {
             // Labels take the size of their text: a stand-in face may run wider or taller than
             // the one the places were laid out for.
             SIZE extent{};
-            GetTextExtentPoint32W(dc, spec.text, static_cast<int>(std::wcslen(spec.text)), &extent);
+            GetTextExtentPoint32W(dc, layout.text, static_cast<int>(std::wcslen(layout.text)), &extent);
             width = extent.cx;
             height = extent.cy;
-        } else if (spec.room > 0) {
+        } else if (layout.room > 0) {
             // A box or circle whose text would lose its last characters grows to the right, into
             // the empty room its row has there, never over the control beside it.
-            width = std::clamp(NeededWidth(item, dc, spec.text, dpi), width, LONG{Scale(spec.room, dpi)});
+            width = std::clamp(NeededWidth(item, dc, layout.text, dpi), width, LONG{Scale(layout.room, dpi)});
         }
-        SetWindowPos(item, nullptr, Scale(left, dpi), Scale(top, dpi), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(item, nullptr, Scale(left, dpi), Scale(top, dpi), width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
     SelectObject(dc, before);
     ReleaseDC(window_, dc);
@@ -324,46 +352,49 @@ LRESULT CALLBACK TfrmKovrin::WindowProc(HWND window, UINT message, WPARAM wParam
 
 LRESULT TfrmKovrin::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_COMMAND:
-        if (const std::optional<Part> part = PartOfId(LOWORD(wParam))) OnCommand(*part, HIWORD(wParam));
-        return 0;
-    case DM_GETDEFID:
-        return DefaultButton();
-    case WM_ACTIVATE:
-        // Where the focus was, for when the window is active again (after a message box, say).
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = GetFocus();
-            if (focus != nullptr && IsChild(window_, focus)) lastFocus_ = focus;
+        case WM_COMMAND:
+            if (const std::optional<Part> part = PartOfId(LOWORD(wParam))) OnCommand(*part, HIWORD(wParam));
+            return 0;
+        case DM_GETDEFID:
+            return DefaultButton();
+        case WM_ACTIVATE:
+            // Where the focus was, for when the window is active again (after a message box, say).
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(window_, focus)) lastFocus_ = focus;
+            }
+            break;
+        case WM_SETFOCUS:
+            RestoreFocus();
+            return 0;
+        case WM_GETDPISCALEDSIZE: {
+            // The size for another scaling: the client area scaled, in that scaling's frame (which
+            // does not grow in proportion).
+            const auto dpi = static_cast<UINT>(wParam);
+            RECT client{};
+            GetClientRect(window_, &client);
+            const auto scaled = [&](LONG length) {
+                return MulDiv(length, static_cast<int>(dpi), static_cast<int>(dpi_));
+            };
+            *reinterpret_cast<SIZE*>(lParam) =
+                FrameAround({scaled(client.right), scaled(client.bottom)}, dpi);
+            return TRUE;
         }
-        break;
-    case WM_SETFOCUS:
-        RestoreFocus();
-        return 0;
-    case WM_GETDPISCALEDSIZE: {
-        // The size for another scaling: the client area scaled, in that scaling's frame (which
-        // does not grow in proportion).
-        const auto dpi = static_cast<UINT>(wParam);
-        RECT client{};
-        GetClientRect(window_, &client);
-        const auto scaled = [&](LONG length) { return MulDiv(length, static_cast<int>(dpi), static_cast<int>(dpi_)); };
-        *reinterpret_cast<SIZE*>(lParam) = FrameAround({scaled(client.right), scaled(client.bottom)}, dpi);
-        return TRUE;
-    }
-    case WM_DPICHANGED: {
-        LayOut(HIWORD(wParam));
-        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_NCDESTROY:
-        window_.handle = nullptr;
-        break;
-    default:
-        break;
+        case WM_DPICHANGED: {
+            LayOut(HIWORD(wParam));
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            window_.handle = nullptr;
+            break;
+        default:
+            break;
     }
     return DefWindowProcW(window_, message, wParam, lParam);
 }
@@ -403,29 +434,46 @@ LRESULT TfrmKovrin::DefaultButton() const {
 void TfrmKovrin::OnCommand(Part part, UINT code) {
     if (code == EN_CHANGE) {
         switch (part) {
-        case Part::txtFile: return TextChange(Control::txtFile);
-        case Part::txtSave: return TextChange(Control::txtSave);
-        case Part::txtTitle: return TextChange(Control::txtTitle);
-        case Part::txtCss: return TextChange(Control::txtCss);
-        default: return;
+            case Part::txtFile:
+                return TextChange(Control::txtFile);
+            case Part::txtSave:
+                return TextChange(Control::txtSave);
+            case Part::txtTitle:
+                return TextChange(Control::txtTitle);
+            case Part::txtCss:
+                return TextChange(Control::txtCss);
+            default:
+                return;
         }
     }
     if (code != BN_CLICKED) return;
     switch (part) {
-    case Part::btnGo: return btnGoClick();
-    case Part::btnFile: return btnFileClick();
-    case Part::btnAbout: return btnAboutClick();
-    case Part::btnQuit: return btnQuitClick();
-    case Part::chkTagHeader: return CheckClick(Control::chkTagHeader);
-    case Part::chkTitle: return CheckClick(Control::chkTitle);
-    case Part::chkCharCode: return CheckClick(Control::chkCharCode);
-    case Part::chkCss: return CheckClick(Control::chkCss);
-    case Part::chkTagP: return CheckClick(Control::chkTagP);
-    case Part::chkTagBr: return CheckClick(Control::chkTagBr);
-    case Part::rbIso2022jp:
-    case Part::rbShiftJis:
-    case Part::rbEucJp: return CharCodeClick(part);
-    default: return;
+        case Part::btnGo:
+            return btnGoClick();
+        case Part::btnFile:
+            return btnFileClick();
+        case Part::btnAbout:
+            return btnAboutClick();
+        case Part::btnQuit:
+            return btnQuitClick();
+        case Part::chkTagHeader:
+            return CheckClick(Control::chkTagHeader);
+        case Part::chkTitle:
+            return CheckClick(Control::chkTitle);
+        case Part::chkCharCode:
+            return CheckClick(Control::chkCharCode);
+        case Part::chkCss:
+            return CheckClick(Control::chkCss);
+        case Part::chkTagP:
+            return CheckClick(Control::chkTagP);
+        case Part::chkTagBr:
+            return CheckClick(Control::chkTagBr);
+        case Part::rbIso2022jp:
+        case Part::rbShiftJis:
+        case Part::rbEucJp:
+            return CharCodeClick(part);
+        default:
+            return;
     }
 }
 
@@ -452,7 +500,8 @@ void TfrmKovrin::CheckClick(Control control) {
 void TfrmKovrin::CharCodeClick(Part item) {
     if (SendMessageW(Item(item), BM_GETCHECK, 0, 0) != BST_CHECKED) return;
     // The model numbers the encodings: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp.
-    const auto index = std::find(std::begin(kCharCodeItems), std::end(kCharCodeItems), item) - std::begin(kCharCodeItems);
+    const auto index =
+        std::find(std::begin(kCharCodeItems), std::end(kCharCodeItems), item) - std::begin(kCharCodeItems);
     form_->CharCodeChanged(static_cast<std::int32_t>(index));
 }
 
@@ -464,43 +513,44 @@ void TfrmKovrin::Refresh(Control control) {
     const bool enabled = form_->Enabled(control);
     HWND item = Item(PartOf(control));
     switch (control) {
-    case Control::chkTagHeader:
-    case Control::chkTitle:
-    case Control::chkCharCode:
-    case Control::chkCss:
-    case Control::chkTagP:
-    case Control::chkTagBr:
-        SendMessageW(item, BM_SETCHECK, form_->Checked(control) ? BST_CHECKED : BST_UNCHECKED, 0);
-        break;
-    case Control::txtFile:
-    case Control::txtSave:
-    case Control::txtTitle:
-    case Control::txtCss: {
-        const std::wstring text = Wide(form_->Text(control));
-        if (WindowText(item) != text && !SetWindowTextW(item, text.c_str()))
-            throw std::runtime_error("入力欄に文字列を設定できませんでした。");
-        break;
-    }
-    case Control::rgrpCharCode: {
-        // Setting the tick of a radio button also makes it the group's one stop of Tab.
-        const std::int32_t selected = form_->CharCodeIndex();
-        for (std::size_t index = 0; index < std::size(kCharCodeItems); ++index) {
-            HWND radio = Item(kCharCodeItems[index]);
-            SendMessageW(radio, BM_SETCHECK, static_cast<std::int32_t>(index) == selected ? BST_CHECKED : BST_UNCHECKED, 0);
-            EnableWindow(radio, enabled);
+        case Control::chkTagHeader:
+        case Control::chkTitle:
+        case Control::chkCharCode:
+        case Control::chkCss:
+        case Control::chkTagP:
+        case Control::chkTagBr:
+            SendMessageW(item, BM_SETCHECK, form_->Checked(control) ? BST_CHECKED : BST_UNCHECKED, 0);
+            break;
+        case Control::txtFile:
+        case Control::txtSave:
+        case Control::txtTitle:
+        case Control::txtCss: {
+            const std::wstring text = Wide(form_->Text(control));
+            if (WindowText(item) != text && !SetWindowTextW(item, text.c_str()))
+                throw std::runtime_error("入力欄に文字列を設定できませんでした。");
+            break;
         }
-        if (selected < 0) {
-            // With nothing selected, Tab stops at the first item.
-            HWND first = Item(kCharCodeItems[0]);
-            SetWindowLongPtrW(first, GWL_STYLE, GetWindowLongPtrW(first, GWL_STYLE) | WS_TABSTOP);
+        case Control::rgrpCharCode: {
+            // Setting the tick of a radio button also makes it the group's one stop of Tab.
+            const std::int32_t selected = form_->CharCodeIndex();
+            for (std::size_t index = 0; index < std::size(kCharCodeItems); ++index) {
+                HWND radio = Item(kCharCodeItems[index]);
+                SendMessageW(radio, BM_SETCHECK,
+                             static_cast<std::int32_t>(index) == selected ? BST_CHECKED : BST_UNCHECKED, 0);
+                EnableWindow(radio, enabled);
+            }
+            if (selected < 0) {
+                // With nothing selected, Tab stops at the first item.
+                HWND first = Item(kCharCodeItems[0]);
+                SetWindowLongPtrW(first, GWL_STYLE, GetWindowLongPtrW(first, GWL_STYLE) | WS_TABSTOP);
+            }
+            break;
         }
-        break;
-    }
-    case Control::btnFile:
-    case Control::btnGo:
-    case Control::btnAbout:
-    case Control::btnQuit:
-        break;
+        case Control::btnFile:
+        case Control::btnGo:
+        case Control::btnAbout:
+        case Control::btnQuit:
+            break;
     }
     EnableWindow(item, enabled);
 }

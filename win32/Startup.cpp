@@ -1,6 +1,7 @@
 #include "win32/Startup.h"
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <exception>

@@ -34,7 +34,8 @@ std::wstring SystemFace() {
 
 }  // namespace
 
-std::wstring ChooseWindowFace(const std::function<bool(std::wstring_view)>& installed, std::wstring_view systemFace) {
+std::wstring ChooseWindowFace(const std::function<bool(std::wstring_view)>& installed,
+                              std::wstring_view systemFace) {
     // The Windows face first under its Japanese name, then under the English name that a
     // Windows in another language lists it by.
     for (const wchar_t* face : {L"ＭＳ Ｐゴシック", L"MS PGothic", L"Yu Gothic UI", L"Meiryo UI"}) {

@@ -15,7 +15,8 @@ std::wstring WindowFace();
 
 // The choice behind WindowFace: the first of "ＭＳ Ｐゴシック" (under either of its names),
 // "Yu Gothic UI" and "Meiryo UI" that `installed` reports, else `systemFace`.
-std::wstring ChooseWindowFace(const std::function<bool(std::wstring_view)>& installed, std::wstring_view systemFace);
+std::wstring ChooseWindowFace(const std::function<bool(std::wstring_view)>& installed,
+                              std::wstring_view systemFace);
 
 // A font of `face` with characters `pixels` high at 96 dots per inch, scaled to `dpi`. It owns
 // its handle; a window using it must be given another before the font is dropped.

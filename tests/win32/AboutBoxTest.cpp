@@ -81,19 +81,19 @@ AboutSeen LookAt(HWND box, const WindowDriver& w) {
 void Close(HWND box, Closing closing) {
     HWND ok = GetDlgItem(box, IDOK);
     switch (closing) {
-    case Closing::ClickOk:
-        PostMessageW(ok, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-        PostMessageW(ok, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-        break;
-    case Closing::Enter:
-        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
-        break;
-    case Closing::Escape:
-        PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
-        break;
-    case Closing::CloseBox:
-        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
+        case Closing::ClickOk:
+            PostMessageW(ok, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            PostMessageW(ok, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+            break;
+        case Closing::Enter:
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+            break;
+        case Closing::Escape:
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+            break;
+        case Closing::CloseBox:
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
     }
 }
 
@@ -101,7 +101,8 @@ POINT WorkAreaCentre(HWND window) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-    return {(monitor.rcWork.left + monitor.rcWork.right) / 2, (monitor.rcWork.top + monitor.rcWork.bottom) / 2};
+    return {(monitor.rcWork.left + monitor.rcWork.right) / 2,
+            (monitor.rcWork.top + monitor.rcWork.bottom) / 2};
 }
 
 class AboutBox : public ::testing::TestWithParam<ClosingRow> {};
@@ -125,8 +126,9 @@ TEST_P(AboutBox, OpensOverTheDisabledButtonAndClosesLeavingNothing) {
         EXPECT_FALSE(seen.mainWindowEnabled) << "the rest of the program takes no input meanwhile";
         EXPECT_TRUE(seen.focusOnOk);
         EXPECT_EQ(seen.tabStops, 1) << "OK is the only stop";
-        EXPECT_EQ(seen.texts, (std::vector<std::string>{"Kovrin", "Ver.1.0", "Copyright (C) 2026 Kovrin developers",
-                                                        "HTMLタグを追加します。", "OK"}));
+        EXPECT_EQ(seen.texts,
+                  (std::vector<std::string>{"Kovrin", "Ver.1.0", "Copyright (C) 2026 Kovrin developers",
+                                            "HTMLタグを追加します。", "OK"}));
         EXPECT_TRUE(seen.icon);
         EXPECT_EQ(seen.iconPlace.left, 34);
         EXPECT_EQ(seen.iconPlace.top, 18);
@@ -149,7 +151,8 @@ TEST_P(AboutBox, OpensOverTheDisabledButtonAndClosesLeavingNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, AboutBox,
-                         ::testing::Values(ClosingRow{"ClickOk", Closing::ClickOk}, ClosingRow{"Enter", Closing::Enter},
+                         ::testing::Values(ClosingRow{"ClickOk", Closing::ClickOk},
+                                           ClosingRow{"Enter", Closing::Enter},
                                            ClosingRow{"Escape", Closing::Escape},
                                            ClosingRow{"CloseBox", Closing::CloseBox}),
                          RowName());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <ostream>
@@ -27,9 +28,9 @@ constexpr Part kCheckBoxes[] = {Part::chkTagHeader, Part::chkTitle, Part::chkCha
 
 // The controls whose enabled state follows the ticks of others; the encoding group is its frame
 // and its three items.
-constexpr Part kDependants[] = {Part::chkTitle,    Part::txtTitle,   Part::chkCharCode, Part::rgrpCharCode,
-                                Part::rbIso2022jp, Part::rbShiftJis, Part::rbEucJp,     Part::chkCss,
-                                Part::txtCss};
+constexpr Part kDependants[] = {Part::chkTitle,     Part::txtTitle,    Part::chkCharCode,
+                                Part::rgrpCharCode, Part::rbIso2022jp, Part::rbShiftJis,
+                                Part::rbEucJp,      Part::chkCss,      Part::txtCss};
 
 bool Ticked(HWND item) {
     return SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -147,7 +148,8 @@ const PlaceRow kPlaces[] = {
 // The width a control needs to show all of its text in its font.
 LONG NeededWidth(HWND item) {
     SIZE ideal{};
-    if (SendMessageW(item, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) && ideal.cx > 0) return ideal.cx;
+    if (SendMessageW(item, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) && ideal.cx > 0)
+        return ideal.cx;
     HDC dc = GetDC(item);
     const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(item, WM_GETFONT, 0, 0)));
     const std::wstring text = TextOf(item);
@@ -186,7 +188,9 @@ void PrintTo(const PlaceRow& row, std::ostream* out) {
 }
 
 struct PartName {
-    std::string operator()(const ::testing::TestParamInfo<PlaceRow>& row) const { return NameOf(row.param.part); }
+    std::string operator()(const ::testing::TestParamInfo<PlaceRow>& row) const {
+        return NameOf(row.param.part);
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryControl, MainWindowPlaces, ::testing::ValuesIn(kPlaces), PartName());
@@ -196,7 +200,9 @@ TEST(MainWindow, EveryControlUsesTheWindowFont) {
     for (std::size_t i = 0; i < win32::kPartCount; ++i) {
         HWND item = w.Item(static_cast<Part>(i));
         LOGFONTW font{};
-        ASSERT_NE(GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(item, WM_GETFONT, 0, 0)), sizeof font, &font), 0)
+        ASSERT_NE(
+            GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(item, WM_GETFONT, 0, 0)), sizeof font, &font),
+            0)
             << NameOf(static_cast<Part>(i));
         // The test machine's Wine lists "ＭＳ Ｐゴシック" (a stand-in face under that name).
         EXPECT_STREQ(font.lfFaceName, L"ＭＳ Ｐゴシック") << NameOf(static_cast<Part>(i));
@@ -214,7 +220,8 @@ TEST(MainWindow, AnotherScalingLaysTheWindowOutAgain) {
     SIZE size{};
     ASSERT_TRUE(SendMessageW(window, WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&size)));
     RECT frameThere{0, 0, 818, 413};
-    AdjustWindowRectExForDpi(&frameThere, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0, 144);
+    AdjustWindowRectExForDpi(&frameThere, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0,
+                             144);
     EXPECT_EQ(size.cx, frameThere.right - frameThere.left);
     EXPECT_EQ(size.cy, frameThere.bottom - frameThere.top);
 
@@ -237,7 +244,8 @@ TEST(MainWindow, AnotherScalingLaysTheWindowOutAgain) {
             EXPECT_GE(place.right - place.left, NeededWidth(w.Item(row.part))) << NameOf(row.part);
         }
         LOGFONTW font{};
-        GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(w.Item(row.part), WM_GETFONT, 0, 0)), sizeof font, &font);
+        GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(w.Item(row.part), WM_GETFONT, 0, 0)), sizeof font,
+                   &font);
         EXPECT_EQ(font.lfHeight, -18) << NameOf(row.part);
     }
     EXPECT_EQ(w.Window().Dpi(), 144u);
@@ -264,11 +272,12 @@ TEST_P(WindowFaceChoice, FirstPresentJapaneseFace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faces, WindowFaceChoice,
-    ::testing::Values(FaceRow{"WindowsFaceFirst", {L"Meiryo UI", L"Yu Gothic UI", L"ＭＳ Ｐゴシック"}, L"ＭＳ Ｐゴシック"},
-                      FaceRow{"WindowsFaceByItsEnglishName", {L"Yu Gothic UI", L"MS PGothic"}, L"MS PGothic"},
-                      FaceRow{"YuGothicUiWithoutTheSupplementalFonts", {L"Meiryo UI", L"Yu Gothic UI"}, L"Yu Gothic UI"},
-                      FaceRow{"MeiryoUiOnAnOlderWindows", {L"Meiryo UI", L"MS UI Gothic"}, L"Meiryo UI"},
-                      FaceRow{"TheSystemFaceWithoutAnyOfThem", {L"Arial"}, L"Segoe UI"}),
+    ::testing::Values(
+        FaceRow{"WindowsFaceFirst", {L"Meiryo UI", L"Yu Gothic UI", L"ＭＳ Ｐゴシック"}, L"ＭＳ Ｐゴシック"},
+        FaceRow{"WindowsFaceByItsEnglishName", {L"Yu Gothic UI", L"MS PGothic"}, L"MS PGothic"},
+        FaceRow{"YuGothicUiWithoutTheSupplementalFonts", {L"Meiryo UI", L"Yu Gothic UI"}, L"Yu Gothic UI"},
+        FaceRow{"MeiryoUiOnAnOlderWindows", {L"Meiryo UI", L"MS UI Gothic"}, L"Meiryo UI"},
+        FaceRow{"TheSystemFaceWithoutAnyOfThem", {L"Arial"}, L"Segoe UI"}),
     RowName());
 
 // Each check box wired to the model: a click changes the tick, the model follows, and the
@@ -280,7 +289,8 @@ struct RuleRow {
     std::string enabled;
 };
 
-const char* const kAllDependants = "chkTitle txtTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp chkCss txtCss";
+const char* const kAllDependants =
+    "chkTitle txtTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp chkCss txtCss";
 
 class EnablingRules : public ::testing::TestWithParam<RuleRow> {};
 
@@ -296,19 +306,38 @@ TEST_P(EnablingRules, ClicksReachTheModelAndItsRulesTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Clicks, EnablingRules,
     ::testing::Values(
-        RuleRow{"HeaderOffDisablesAllSix", {Part::chkTagHeader}, "chkTitle chkCharCode chkCss chkTagP chkTagBr", ""},
-        RuleRow{"HeaderOnAgain", {Part::chkTagHeader, Part::chkTagHeader},
-                "chkTagHeader chkTitle chkCharCode chkCss chkTagP chkTagBr", kAllDependants},
-        RuleRow{"TitleOff", {Part::chkTitle}, "chkTagHeader chkCharCode chkCss chkTagP chkTagBr",
+        RuleRow{"HeaderOffDisablesAllSix",
+                {Part::chkTagHeader},
+                "chkTitle chkCharCode chkCss chkTagP chkTagBr",
+                ""},
+        RuleRow{"HeaderOnAgain",
+                {Part::chkTagHeader, Part::chkTagHeader},
+                "chkTagHeader chkTitle chkCharCode chkCss chkTagP chkTagBr",
+                kAllDependants},
+        RuleRow{"TitleOff",
+                {Part::chkTitle},
+                "chkTagHeader chkCharCode chkCss chkTagP chkTagBr",
                 "chkTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp chkCss txtCss"},
-        RuleRow{"CharCodeOff", {Part::chkCharCode}, "chkTagHeader chkTitle chkCss chkTagP chkTagBr",
+        RuleRow{"CharCodeOff",
+                {Part::chkCharCode},
+                "chkTagHeader chkTitle chkCss chkTagP chkTagBr",
                 "chkTitle txtTitle chkCharCode chkCss txtCss"},
-        RuleRow{"CssOff", {Part::chkCss}, "chkTagHeader chkTitle chkCharCode chkTagP chkTagBr",
+        RuleRow{"CssOff",
+                {Part::chkCss},
+                "chkTagHeader chkTitle chkCharCode chkTagP chkTagBr",
                 "chkTitle txtTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp chkCss"},
-        RuleRow{"CharCodeOffThenHeaderOffAndOn", {Part::chkCharCode, Part::chkTagHeader, Part::chkTagHeader},
-                "chkTagHeader chkTitle chkCss chkTagP chkTagBr", "chkTitle txtTitle chkCharCode chkCss txtCss"},
-        RuleRow{"ParagraphsOff", {Part::chkTagP}, "chkTagHeader chkTitle chkCharCode chkCss chkTagBr", kAllDependants},
-        RuleRow{"LineBreaksOff", {Part::chkTagBr}, "chkTagHeader chkTitle chkCharCode chkCss chkTagP", kAllDependants}),
+        RuleRow{"CharCodeOffThenHeaderOffAndOn",
+                {Part::chkCharCode, Part::chkTagHeader, Part::chkTagHeader},
+                "chkTagHeader chkTitle chkCss chkTagP chkTagBr",
+                "chkTitle txtTitle chkCharCode chkCss txtCss"},
+        RuleRow{"ParagraphsOff",
+                {Part::chkTagP},
+                "chkTagHeader chkTitle chkCharCode chkCss chkTagBr",
+                kAllDependants},
+        RuleRow{"LineBreaksOff",
+                {Part::chkTagBr},
+                "chkTagHeader chkTitle chkCharCode chkCss chkTagP",
+                kAllDependants}),
     RowName());
 
 TEST(MainWindow, SpaceBarTicksTheFocusedBox) {
@@ -375,9 +404,9 @@ std::vector<std::string> TabWalk(WindowDriver& w, Part from, int steps, bool bac
     return seen;
 }
 
-const std::vector<std::string> kTabOrder = {"btnFile", "txtSave",  "chkTagHeader", "chkTitle", "txtTitle",
-                                            "chkCharCode", "rbIso2022jp", "chkCss", "txtCss", "chkTagP",
-                                            "chkTagBr", "btnGo", "btnAbout", "btnQuit", "txtFile"};
+const std::vector<std::string> kTabOrder = {
+    "btnFile", "txtSave", "chkTagHeader", "chkTitle", "txtTitle", "chkCharCode", "rbIso2022jp", "chkCss",
+    "txtCss",  "chkTagP", "chkTagBr",     "btnGo",    "btnAbout", "btnQuit",     "txtFile"};
 
 TEST(MainWindow, TabVisitsEveryStopInOrderAndWraps) {
     WindowDriver w;
@@ -456,8 +485,10 @@ TEST(MainWindow, HintsOnTitleAndStyleSheetOnly) {
     HWND hints = HintsOf(w.Window().Handle());
     ASSERT_NE(hints, nullptr);
     EXPECT_EQ(SendMessageW(hints, TTM_GETTOOLCOUNT, 0, 0), 2);
-    EXPECT_EQ(Narrow(HintOf(hints, w.Window().Handle(), w.Item(Part::txtTitle))), "ここにページタイトルを入力します。");
-    EXPECT_EQ(Narrow(HintOf(hints, w.Window().Handle(), w.Item(Part::txtCss))), "ここにスタイルシートのhrefを入力します。");
+    EXPECT_EQ(Narrow(HintOf(hints, w.Window().Handle(), w.Item(Part::txtTitle))),
+              "ここにページタイトルを入力します。");
+    EXPECT_EQ(Narrow(HintOf(hints, w.Window().Handle(), w.Item(Part::txtCss))),
+              "ここにスタイルシートのhrefを入力します。");
     EXPECT_EQ(Narrow(HintOf(hints, w.Window().Handle(), w.Item(Part::txtFile))), "<none>");
 }
 
@@ -514,7 +545,8 @@ TEST_P(ExceptionInAHandler, IsShownAndTheWindowGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ExceptionInAHandler,
                          ::testing::Values(ThrowRow{"StandardException", true, L"ダイアログを開けません"},
-                                           ThrowRow{"AnythingElse", false, L"予期しないエラーが発生しました。"}),
+                                           ThrowRow{"AnythingElse", false,
+                                                    L"予期しないエラーが発生しました。"}),
                          RowName());
 
 }  // namespace

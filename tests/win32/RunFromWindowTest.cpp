@@ -124,7 +124,8 @@ TEST_P(RunWithTheSystemsBoxes, FocusAfterTheBoxCloses) {
     const SystemBoxRow& row = GetParam();
     TempFolder folder;
     const std::filesystem::path source = folder.Write("memo.txt", kExampleSource);
-    const std::filesystem::path save = row.saveFolderExists ? folder / "memo.html" : folder / "missing" / "memo.html";
+    const std::filesystem::path save =
+        row.saveFolderExists ? folder / "memo.html" : folder / "missing" / "memo.html";
     WindowDriver w(std::make_unique<win32::SystemDialogs>());
     w.TypeInto(Part::txtFile, WideOf(source));
     w.TypeInto(Part::txtSave, WideOf(save));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
 #include <commdlg.h>
 #include <dlgs.h>
 
@@ -59,9 +60,15 @@ MessageBoxSeen LookAt(HWND box, HWND owner) {
 
 void Answer(HWND box, Reply reply) {
     switch (reply) {
-    case Reply::Return: PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1); break;
-    case Reply::Escape: PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1); break;
-    case Reply::CloseBox: PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        case Reply::Return:
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+            break;
+        case Reply::Escape:
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+            break;
+        case Reply::CloseBox:
+            PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
     }
 }
 
@@ -83,16 +90,17 @@ TEST_P(SystemMessageBox, ShowsTheTextWithoutIconAndAnswers) {
         seen = LookAt(box, owner);
         Answer(box, row.reply);
     });
-    const form::Box box{"C:\\データ\\memo.html\n\nこのファイルは存在します。上書きしてもよいですか？", "KOVRIN - 保存ファイル",
-                        row.buttons};
+    const form::Box box{"C:\\データ\\memo.html\n\nこのファイルは存在します。上書きしてもよいですか？",
+                        "KOVRIN - 保存ファイル", row.buttons};
     const kovrin::Answer answer = win32::SystemDialogs().ShowBox(owner, box);
 
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(answer, row.answer);
     EXPECT_EQ(seen.caption, "KOVRIN - 保存ファイル");
     EXPECT_EQ(seen.texts, std::vector<std::string>{box.text});
-    const std::vector<std::string> buttons = row.buttons == Buttons::OkCancel ? std::vector<std::string>{"OK", "キャンセル"}
-                                                                               : std::vector<std::string>{"OK"};
+    const std::vector<std::string> buttons = row.buttons == Buttons::OkCancel
+                                                 ? std::vector<std::string>{"OK", "キャンセル"}
+                                                 : std::vector<std::string>{"OK"};
     EXPECT_EQ(seen.buttons, buttons);
     EXPECT_EQ(seen.defaultId, IDOK);
     EXPECT_FALSE(seen.icon);
@@ -145,9 +153,11 @@ OpenDialogSeen LookAtOpenDialog(HWND dialog) {
     HWND types = GetDlgItem(dialog, cmb1);
     const auto count = SendMessageW(types, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        std::wstring text(static_cast<std::size_t>(SendMessageW(types, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(
-            SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()))));
+        std::wstring text(
+            static_cast<std::size_t>(SendMessageW(types, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) + 1,
+            L'\0');
+        text.resize(static_cast<std::size_t>(SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                                          reinterpret_cast<LPARAM>(text.data()))));
         seen.types.push_back(Narrow(text));
     }
     seen.type = static_cast<int>(SendMessageW(types, CB_GETCURSEL, 0, 0));
@@ -182,7 +192,8 @@ TEST(SystemOpenDialog, AcceptsANewNameAndReopensAtTheLastChoice) {
         for (const WORD change : {WORD{CBN_SELCHANGE}, WORD{CBN_SELENDOK}})
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, change), reinterpret_cast<LPARAM>(types));
         SetWindowTextW(NameBoxOf(dialog), typed.c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     });
     const std::optional<form::FileChoice> chosen = win32::SystemDialogs().ChooseFile(owner, std::nullopt);
     ASSERT_TRUE(first.shown);
@@ -197,7 +208,8 @@ TEST(SystemOpenDialog, AcceptsANewNameAndReopensAtTheLastChoice) {
     OpenDialogSeen again;
     WhenShown(L"#32770", [&](HWND dialog) {
         again = LookAtOpenDialog(dialog);
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
     });
     EXPECT_FALSE(win32::SystemDialogs().ChooseFile(owner, chosen).has_value());
     ASSERT_TRUE(again.shown);

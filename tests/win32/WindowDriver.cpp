@@ -38,9 +38,9 @@ private:
 };
 
 constexpr std::array<const char*, win32::kPartCount> kNames = {
-    "lblFile",     "txtFile",      "btnFile", "lblSave",     "txtSave", "grpKovrin", "chkTagHeader",
-    "chkTitle",    "txtTitle",     "chkCharCode", "rgrpCharCode", "rbIso2022jp", "rbShiftJis", "rbEucJp",
-    "chkCss",      "txtCss",       "chkTagP", "chkTagBr",    "btnGo",   "btnAbout",  "btnQuit",
+    "lblFile",  "txtFile",  "btnFile",     "lblSave",      "txtSave",     "grpKovrin",  "chkTagHeader",
+    "chkTitle", "txtTitle", "chkCharCode", "rgrpCharCode", "rbIso2022jp", "rbShiftJis", "rbEucJp",
+    "chkCss",   "txtCss",   "chkTagP",     "chkTagBr",     "btnGo",       "btnAbout",   "btnQuit",
 };
 
 // What WhenShown waits for; one at a time.
@@ -165,7 +165,8 @@ std::wstring TextOf(HWND window) {
 RECT PlaceOf(HWND window) {
     RECT place{};
     GetWindowRect(window, &place);
-    if (HWND parent = GetParent(window); parent != nullptr && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) {
+    if (HWND parent = GetParent(window);
+        parent != nullptr && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) {
         MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&place), 2);
     }
     return place;

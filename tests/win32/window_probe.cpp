@@ -15,16 +15,19 @@ namespace {
 
 HWND WaitForMainWindow() {
     for (int tries = 0; tries < 600; ++tries) {
-        if (HWND window = FindWindowW(L"TfrmKovrin", nullptr); window != nullptr && IsWindowVisible(window)) return window;
+        if (HWND window = FindWindowW(L"TfrmKovrin", nullptr); window != nullptr && IsWindowVisible(window))
+            return window;
         Sleep(50);
     }
     return nullptr;
 }
 
 std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
+                        nullptr);
     return bytes;
 }
 
@@ -68,12 +71,15 @@ int Version(const wchar_t* program) {
         return 1;
     }
     bool expected = true;
-    for (const auto& [name, value] : {std::pair{L"ProductName", L"KOVRIN"}, std::pair{L"InternalName", L"KOVRIN"},
-                                      std::pair{L"FileVersion", L"1.0"}, std::pair{L"ProductVersion", L"1.0"}}) {
+    for (const auto& [name, value] :
+         {std::pair{L"ProductName", L"KOVRIN"}, std::pair{L"InternalName", L"KOVRIN"},
+          std::pair{L"FileVersion", L"1.0"}, std::pair{L"ProductVersion", L"1.0"}}) {
         const std::wstring key = std::wstring(L"\\StringFileInfo\\041103a4\\") + name;
         wchar_t* found = nullptr;
         UINT length = 0;
-        const bool present = VerQueryValueW(record.data(), key.c_str(), reinterpret_cast<void**>(&found), &length) && length > 0;
+        const bool present =
+            VerQueryValueW(record.data(), key.c_str(), reinterpret_cast<void**>(&found), &length) &&
+            length > 0;
         const std::wstring text = present ? std::wstring(found) : L"<missing>";
         std::printf("%s: %s\n", Utf8(name).c_str(), Utf8(text).c_str());
         expected = expected && text == value;
