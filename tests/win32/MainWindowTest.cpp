@@ -365,10 +365,18 @@ TEST(MainWindow, TypedTextReachesTheModel) {
 
 TEST(MainWindow, EditBoxesSetNoLimitOfTheirOwn) {
     WindowDriver w;
-    const std::wstring longPath = L"C:\\" + std::wstring(40000, L'a') + L".txt";
-    SetWindowTextW(w.Item(Part::txtFile), longPath.c_str());
-    w.Pump();
-    EXPECT_EQ(TextOf(w.Item(Part::txtFile)).size(), longPath.size());
+    // Longer than an edit control takes from the keyboard unless told otherwise (30,000).
+    const std::wstring longPath = L"C:\\" + std::wstring(40000, L'a');
+    HWND source = w.Item(Part::txtFile);
+    SetWindowTextW(source, longPath.c_str());
+    SetFocus(source);
+    SendMessageW(source, EM_SETSEL, longPath.size(), static_cast<LPARAM>(longPath.size()));
+    w.Type(L".txt");
+    EXPECT_EQ(TextOf(source).size(), longPath.size() + 4);
+    w.Click(Part::btnGo);
+    ASSERT_EQ(w.Script().boxes.size(), 1u);
+    EXPECT_EQ(w.Script().boxes[0].text.substr(0, 4), "C:\\a");
+    EXPECT_EQ(w.Script().boxes[0].text.find(".txt\n"), longPath.size()) << "the run took the whole path";
 }
 
 TEST(MainWindow, EncodingChosenByClickOrArrowKeys) {
