@@ -16,7 +16,9 @@ if [ $# -eq 2 ]; then
   linux="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 fi
 
+# -O1 without debug information: the test programs, GoogleTest's templates above all, build in
+# less than half the time of -O2 -g.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRIN_LINUX_CONVERT="$linux" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DKOVRIN_LINUX_CONVERT="$linux" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
