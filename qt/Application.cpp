@@ -24,6 +24,8 @@ KovrinApplication::KovrinApplication(int& argc, char** argv) : QApplication(argc
     // The name, not the display name: X11 appends a display name to every window caption.
     setApplicationName(QStringLiteral("KOVRIN"));
     setApplicationVersion(QStringLiteral("1.0"));
+    // The menu entry's name: the desktop shows its icon for the windows.
+    setDesktopFileName(QStringLiteral("io.github.kovrin.kovrin"));
 
     // Qt's own words (the open-file dialog, the standard buttons of the boxes, the edit boxes'
     // menu) in Japanese like the rest of the window, whatever language the user's session has.
