@@ -9,7 +9,7 @@
 
 #include "cli/ConsoleMessages.h"
 #include "engine/ConversionRun.h"
-#include "engine/SavePath.h"
+#include "engine/Paths.h"
 #include "platform/TextEncoding.h"
 
 namespace kovrin::cli {
@@ -159,7 +159,7 @@ private:
         Invocation& inv = *invocation_;
         switch (option) {
             case Option::Output:
-                inv.output = std::filesystem::path(std::string(value));
+                inv.output = PathFromUtf8(value);
                 break;
             case Option::NoFrame:
                 inv.options.tagHeader = false;
@@ -241,15 +241,13 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
     const platform::SystemTextEncoder encoder;
     bool allConverted = true;
     for (const std::string& arg : invocation.sources) {
-        const std::filesystem::path source(arg);
+        const std::filesystem::path source = PathFromUtf8(arg);
         const std::filesystem::path save = invocation.output ? *invocation.output : ProposeSavePath(source);
-        console.SetPaths(source, save);
         const RunEnd end = RunConversion(source, save, invocation.options, console, files, encoder);
         if (end == RunEnd::NoSource) {
             // The window stays silent on an empty source box; here an empty SOURCE is an argument
             // that names no file, and a script is told so.
-            console.Show(source.native() + messages::kSourceMissing, messages::kSourceMissingCaption,
-                         Buttons::Ok);
+            console.Show({MessageKind::SourceMissing, source, Buttons::Ok});
         }
         allConverted = allConverted && end == RunEnd::Succeeded;
     }

@@ -18,9 +18,10 @@ inline constexpr int kAllConverted = 0;
 inline constexpr int kSomeNotConverted = 1;  // every SOURCE was tried, at least one failed
 inline constexpr int kUsageError = 2;        // nothing was converted
 
-// The whole command line program. `args` are the arguments after the program's name, byte
-// strings as the system passed them; texts in them are UTF-8. `in` is read only to ask the
-// overwrite question, and only when `inIsTerminal`. Returns the exit status.
+// The whole command line program. `args` are the arguments after the program's name in UTF-8: on
+// Linux the bytes the system passed, on Windows converted from its wide arguments. What is
+// written to `out` and `err` is UTF-8 too. `in` is read only to ask the overwrite question, and
+// only when `inIsTerminal`. Returns the exit status.
 int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal, std::ostream& out,
          std::ostream& err, FileService& files);
 

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/Cli.h"
+#include "engine/Paths.h"
 
 namespace kovrin::cli {
 
@@ -18,37 +19,28 @@ bool IsYes(const std::string& reply) {
 
 }  // namespace
 
+std::string ConsoleLine(const Message& message) {
+    std::string line(kProgramName);
+    line += ": ";
+    line += Utf8FromPath(message.path);
+    line += ": ";
+    line += MessageSentence(message.kind);
+    return line;
+}
+
 ConsoleMessages::ConsoleMessages(std::ostream& err, std::istream& in, Overwrite overwrite)
     : err_(err), in_(in), overwrite_(overwrite) {}
 
-void ConsoleMessages::SetPaths(const std::filesystem::path& source, const std::filesystem::path& save) {
-    source_ = source;
-    save_ = save;
-}
-
-std::string ConsoleMessages::Line(const std::string& text) const {
-    // A window text about a path is the path, an empty line and the sentence; on one console
-    // line the empty line becomes ": ".
-    for (const std::filesystem::path* path : {&source_, &save_}) {
-        const std::string head = path->native() + "\n\n";
-        if (text.compare(0, head.size(), head) == 0) {
-            return std::string(kProgramName) + ": " + path->native() + ": " + text.substr(head.size());
-        }
-    }
-    return std::string(kProgramName) + ": " + source_.native() + ": " + text;
-}
-
-Answer ConsoleMessages::Show(const std::string& text, const std::string& caption, Buttons buttons) {
-    if (caption == messages::kSucceededCaption) return Answer::Ok;
-    if (caption == messages::kOverwriteCaption) {
+Answer ConsoleMessages::Show(const Message& message) {
+    if (message.kind == MessageKind::Succeeded) return Answer::Ok;
+    if (message.kind == MessageKind::Overwrite) {
         switch (overwrite_) {
             case Overwrite::Replace:
                 return Answer::Ok;
             case Overwrite::Keep:
-                err_ << Line(text) << '\n' << std::flush;
-                return Answer::Cancel;
+                break;
             case Overwrite::Ask: {
-                err_ << Line(text) << " [y/N] " << std::flush;
+                err_ << ConsoleLine(message) << " [y/N] " << std::flush;
                 std::string reply;
                 if (!std::getline(in_, reply)) {
                     err_ << '\n' << std::flush;
@@ -58,9 +50,9 @@ Answer ConsoleMessages::Show(const std::string& text, const std::string& caption
             }
         }
     }
-    err_ << Line(text) << '\n' << std::flush;
+    err_ << ConsoleLine(message) << '\n' << std::flush;
     // Nobody can answer a question on this line, so the safe answer is taken.
-    return buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok;
+    return message.buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok;
 }
 
 }  // namespace kovrin::cli

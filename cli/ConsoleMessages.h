@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <iosfwd>
 #include <string>
 
@@ -15,25 +14,21 @@ enum class Overwrite {
     Keep,     // nobody to ask: keep the file, so the source is not converted
 };
 
-// The run's message boxes on a console: each text goes to `err` as one line, prefixed by the
-// program's name and the path it concerns; success prints nothing.
+// The run's message boxes on a console: each message goes to `err` as one line, the program's
+// name, the path it concerns and the sentence; success prints nothing.
 class ConsoleMessages : public MessageService {
 public:
     ConsoleMessages(std::ostream& err, std::istream& in, Overwrite overwrite);
 
-    // The paths of the run about to start; a text that names neither concerns the source.
-    void SetPaths(const std::filesystem::path& source, const std::filesystem::path& save);
-
-    Answer Show(const std::string& text, const std::string& caption, Buttons buttons) override;
+    Answer Show(const Message& message) override;
 
 private:
-    std::string Line(const std::string& text) const;
-
     std::ostream& err_;
     std::istream& in_;
     Overwrite overwrite_;
-    std::filesystem::path source_;
-    std::filesystem::path save_;
 };
+
+// The console line of a message, without its line end.
+std::string ConsoleLine(const Message& message);
 
 }  // namespace kovrin::cli

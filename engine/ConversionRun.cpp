@@ -3,18 +3,11 @@
 #include "engine/ByteSink.h"
 #include "engine/FileError.h"
 #include "engine/FileProc.h"
+#include "engine/Paths.h"
 
 namespace kovrin {
 
 namespace {
-
-// A message about a path: the path, an empty line, then the sentence.
-std::string PathMessage(const std::filesystem::path& path, const char* sentence) {
-    const std::u8string bytes = path.u8string();
-    std::string text(bytes.begin(), bytes.end());
-    text += sentence;
-    return text;
-}
 
 // Hands the document to the save file in large pieces.
 class SaveFileSink final : public ByteSink {
@@ -30,32 +23,72 @@ private:
     SaveFile& file_;
 };
 
+bool IsAboutPath(MessageKind kind) {
+    return kind == MessageKind::SourceMissing || kind == MessageKind::Overwrite;
+}
+
 }  // namespace
+
+std::string_view MessageSentence(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::SourceMissing: return "このファイルはありません。処理を中止します。";
+    case MessageKind::Overwrite: return "このファイルは存在します。上書きしてもよいですか？";
+    case MessageKind::Succeeded: return "タグの追加が正常終了しました。";
+    case MessageKind::FileError: break;
+    }
+    return "ファイル操作時にエラーが発生しました。";
+}
+
+std::string_view MessageCaption(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::SourceMissing: return "KOVRIN - ファイル読み取りエラー";
+    case MessageKind::Overwrite: return "KOVRIN - 保存ファイル";
+    case MessageKind::Succeeded: return "KOVRIN - 正常終了";
+    case MessageKind::FileError: break;
+    }
+    return "KOVRIN - ファイルエラー";
+}
+
+std::string MessageText(const Message& message) {
+    std::string text;
+    if (IsAboutPath(message.kind)) {
+        text = Utf8FromPath(message.path);
+        text += "\n\n";
+    }
+    text += MessageSentence(message.kind);
+    return text;
+}
 
 RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem::path& save,
                      const ConversionOptions& options, MessageService& messages, FileService& files,
                      const TextEncoder& encoder) {
+    return RunConversion([&] { return RunInputs{source, save, options}; }, messages, files, encoder);
+}
+
+RunEnd RunConversion(const std::function<RunInputs()>& read, MessageService& messages, FileService& files,
+                     const TextEncoder& encoder) {
     std::unique_ptr<FileProc> engine;
     std::unique_ptr<SourceFile> sourceFile;
     std::unique_ptr<SaveFile> saveFile;
+    std::filesystem::path source;
     try {
+        RunInputs in = read();
+        source = std::move(in.source);
         if (source.empty()) return RunEnd::NoSource;
         if (!files.FileExists(source)) {
-            messages.Show(PathMessage(source, messages::kSourceMissing),
-                          messages::kSourceMissingCaption, Buttons::Ok);
+            messages.Show({MessageKind::SourceMissing, source, Buttons::Ok});
             return RunEnd::SourceMissing;
         }
-        if (files.FileExists(save) &&
-            messages.Show(PathMessage(save, messages::kOverwrite), messages::kOverwriteCaption,
-                          Buttons::OkCancel) == Answer::Cancel) {
+        if (files.FileExists(in.save) &&
+            messages.Show({MessageKind::Overwrite, in.save, Buttons::OkCancel}) == Answer::Cancel) {
             return RunEnd::Cancelled;
         }
 
-        engine = std::make_unique<FileProc>(MakeFileProc(options, encoder));
+        engine = std::make_unique<FileProc>(MakeFileProc(in.options, encoder));
 
         sourceFile = files.OpenRead(source);
         if (!sourceFile) throw FileError("the source could not be opened");
-        saveFile = files.Create(save, *sourceFile);
+        saveFile = files.Create(in.save, *sourceFile);
         if (!saveFile) throw FileError("the save file could not be created");
 
         const std::int64_t size = sourceFile->Length();
@@ -73,7 +106,7 @@ RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem:
         saveFile.reset();
         sourceFile.reset();
 
-        messages.Show(messages::kSucceeded, messages::kSucceededCaption, Buttons::Ok);
+        messages.Show({MessageKind::Succeeded, in.save, Buttons::Ok});
         return RunEnd::Succeeded;
     } catch (...) {
         // Every failure of a run ends here, out of memory included. An uncommitted save file
@@ -82,7 +115,7 @@ RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem:
         saveFile.reset();
         sourceFile.reset();
     }
-    messages.Show(messages::kFileError, messages::kFileErrorCaption, Buttons::Ok);
+    messages.Show({MessageKind::FileError, source, Buttons::Ok});
     return RunEnd::Failed;
 }
 

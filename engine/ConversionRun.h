@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/Options.h"
 #include "engine/SourceReader.h"
@@ -16,13 +18,36 @@ enum class Buttons { Ok, OkCancel };
 // The button that ended a message box. Esc and the close box answer Cancel.
 enum class Answer { Ok, Cancel };
 
-// Shows a modal message box: the window uses real boxes, the command line its console, tests a
-// script. Texts and captions are UTF-8. A path in a text is the path's UTF-8 form: on Linux its
-// bytes exactly as the file system holds them (UTF-8 in practice), on Windows converted.
+// What a message of a run is about.
+enum class MessageKind {
+    SourceMissing,  // no file at the source path; the run ends
+    Overwrite,      // a file exists at the save path: may it be replaced?
+    Succeeded,      // the document has been written
+    FileError,      // a file operation failed; the run ended
+};
+
+// A message of a run: what happened, the path it concerns and the buttons to offer. The path is
+// the source for SourceMissing and FileError, the save path for Overwrite and Succeeded.
+struct Message {
+    MessageKind kind;
+    std::filesystem::path path;
+    Buttons buttons;
+};
+
+// The message as the window shows it, UTF-8: a text about a path begins with the path, followed
+// by an empty line and the sentence.
+std::string MessageText(const Message& message);
+std::string_view MessageCaption(MessageKind kind);
+
+// The sentence of each message, the same in every front end.
+std::string_view MessageSentence(MessageKind kind);
+
+// Shows a modal message box: the windows use real boxes, the command line its console, tests a
+// script. Each front end words the message itself.
 class MessageService {
 public:
     virtual ~MessageService() = default;
-    virtual Answer Show(const std::string& text, const std::string& caption, Buttons buttons) = 0;
+    virtual Answer Show(const Message& message) = 0;
 };
 
 // The save file of a run, held with sharing denied. Until Commit succeeds the user's file at the
@@ -66,22 +91,25 @@ enum class RunEnd {
     Failed,         // the file error message was shown
 };
 
-namespace messages {
-inline constexpr const char* kSourceMissing = "\n\nこのファイルはありません。処理を中止します。";
-inline constexpr const char* kSourceMissingCaption = "KOVRIN - ファイル読み取りエラー";
-inline constexpr const char* kOverwrite = "\n\nこのファイルは存在します。上書きしてもよいですか？";
-inline constexpr const char* kOverwriteCaption = "KOVRIN - 保存ファイル";
-inline constexpr const char* kSucceeded = "タグの追加が正常終了しました。";
-inline constexpr const char* kSucceededCaption = "KOVRIN - 正常終了";
-inline constexpr const char* kFileError = "ファイル操作時にエラーが発生しました。";
-inline constexpr const char* kFileErrorCaption = "KOVRIN - ファイルエラー";
-}  // namespace messages
+
+// What a run starts from.
+struct RunInputs {
+    std::filesystem::path source;
+    std::filesystem::path save;
+    ConversionOptions options;
+};
 
 // One whole conversion: checks both paths, asks before replacing an existing save file, writes
 // the document and reports the outcome through `messages`. The title and href are encoded by
 // `encoder` as the engine is set up, inside the run.
 RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem::path& save,
                      const ConversionOptions& options, MessageService& messages, FileService& files,
+                     const TextEncoder& encoder);
+
+// The same, with the inputs read by `read` as the run's first step, inside its guarded block: a
+// front end whose inputs need converting (typed text to paths) ends a failure there on the run's
+// own error path.
+RunEnd RunConversion(const std::function<RunInputs()>& read, MessageService& messages, FileService& files,
                      const TextEncoder& encoder);
 
 }  // namespace kovrin

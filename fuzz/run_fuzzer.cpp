@@ -16,6 +16,7 @@
 #include "engine/ConversionRun.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/MessageTexts.h"
 
 namespace {
 
@@ -97,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (saveExists) {
         if (messages.shown.empty()) Fail("no overwrite question");
         const auto& box = messages.shown.front();
-        if (box.text != savePath.string() + kovrin::messages::kOverwrite ||
-            box.caption != kovrin::messages::kOverwriteCaption || box.buttons != kovrin::Buttons::OkCancel)
+        if (box.text != savePath.string() + kovrin::testing::texts::kOverwrite ||
+            box.caption != kovrin::testing::texts::kOverwriteCaption || box.buttons != kovrin::Buttons::OkCancel)
             Fail("wrong overwrite question");
     }
     if (cancel) {
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        (fault == FaultKind::DiskFullAt && at < static_cast<std::int64_t>(expected.size()));
     if (fails) {
         if (end != kovrin::RunEnd::Failed) Fail("a failing run did not end Failed");
-        if (last.text != kovrin::messages::kFileError || last.caption != kovrin::messages::kFileErrorCaption ||
+        if (last.text != kovrin::testing::texts::kFileError || last.caption != kovrin::testing::texts::kFileErrorCaption ||
             last.buttons != kovrin::Buttons::Ok)
             Fail("a failing run did not show the file error message");
         auto after = files.files;
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (end != kovrin::RunEnd::Succeeded) Fail("a run without a fault did not succeed");
-    if (last.text != kovrin::messages::kSucceeded || last.caption != kovrin::messages::kSucceededCaption ||
+    if (last.text != kovrin::testing::texts::kSucceeded || last.caption != kovrin::testing::texts::kSucceededCaption ||
         last.buttons != kovrin::Buttons::Ok)
         Fail("a successful run did not show the success message");
     auto want = before;

@@ -17,14 +17,14 @@ constexpr int kTitleBarExtras = 96;
 
 QtDialogService::QtDialogService(QWidget* owner) : owner_(owner) {}
 
-Answer QtDialogService::Show(const std::string& text, const std::string& caption, Buttons buttons) {
+Answer QtDialogService::ShowBox(const form::Box& shown) {
     QMessageBox box(owner_);
     box.setIcon(QMessageBox::NoIcon);
-    box.setWindowTitle(QString::fromStdString(caption));
+    box.setWindowTitle(WidgetText(shown.caption));
     // A path may hold "<" and ">"; the text is never markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(MessageText(text));
-    if (buttons == Buttons::OkCancel) {
+    box.setText(WidgetText(std::string_view(shown.text)));
+    if (shown.buttons == Buttons::OkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
     } else {

@@ -3,19 +3,22 @@
 #include <QString>
 
 #include <optional>
-#include <string>
 
-#include "engine/ConversionRun.h"
+#include "form/MainForm.h"
 
 class QFileDialog;
 class QWidget;
 
 namespace kovrin::qt {
 
-// Every modal box the main window shows passes through here: the run's messages, the file
-// selection's error and the open-file dialog. Tests put their own answers in its place.
-class DialogService : public MessageService {
+// Every modal box the main window shows passes through here: the message boxes and the open-file
+// dialog. Tests put their own answers in its place.
+class DialogService {
 public:
+    virtual ~DialogService() = default;
+
+    virtual Answer ShowBox(const form::Box& box) = 0;
+
     // Shows `dialog` modally; the chosen path, or nothing when the user cancelled.
     virtual std::optional<QString> ChooseFile(QFileDialog& dialog) = 0;
 };
@@ -26,7 +29,7 @@ class QtDialogService final : public DialogService {
 public:
     explicit QtDialogService(QWidget* owner);
 
-    Answer Show(const std::string& text, const std::string& caption, Buttons buttons) override;
+    Answer ShowBox(const form::Box& box) override;
     std::optional<QString> ChooseFile(QFileDialog& dialog) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "ui_KovrinMain.h"
 #pragma GCC diagnostic pop
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,26 +18,26 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 
-#include "engine/ConversionRun.h"
-#include "engine/SavePath.h"
 #include "platform/Files.h"
-#include "platform/TextEncoding.h"
 #include "qt/About.h"
 #include "qt/DialogService.h"
 #include "qt/TextBytes.h"
 
 TfrmKovrin* frmKovrin = nullptr;
 
+using kovrin::form::Control;
+
 namespace {
 
-constexpr const char* kBadFileName = "指定したファイル名が正しくありませんでした。";
-constexpr const char* kBadFileNameCaption = "KOVRIN - エラー";
-const QString kTextFiles = QStringLiteral("テキスト(*.txt)");
-const QString kAllFiles = QStringLiteral("すべてのファイル(*.*)");
+QStringList FileTypeFilters() {
+    QStringList filters;
+    for (const kovrin::form::FileType& type : kovrin::form::kFileTypes)
+        filters.push_back(kovrin::qt::WidgetText(type.description));
+    return filters;
+}
 
 bool CarriesLocalFiles(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) return false;
@@ -77,7 +78,10 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
     : QWidget(owner, Qt::Window),
       ui(std::make_unique<Ui::TfrmKovrin>()),
       OpenDialogKovrin(new QFileDialog(this)),
-      dialogs(std::move(dialogService)) {
+      firstFolder(OpenDialogKovrin->directory().absolutePath()),
+      dialogs(std::move(dialogService)),
+      files(kovrin::platform::MakeFileService()),
+      form(std::make_unique<kovrin::form::MainForm>(static_cast<kovrin::form::FormView&>(*this), *files, encoder)) {
     ui->setupUi(this);
     if (!dialogs) dialogs = std::make_unique<kovrin::qt::QtDialogService>(this);
 
@@ -93,12 +97,12 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
     OpenDialogKovrin->setAcceptMode(QFileDialog::AcceptOpen);
     // Any name is accepted, also one of a file that does not exist yet.
     OpenDialogKovrin->setFileMode(QFileDialog::AnyFile);
-    OpenDialogKovrin->setNameFilters({kTextFiles, kAllFiles});
+    OpenDialogKovrin->setNameFilters(FileTypeFilters());
     connect(OpenDialogKovrin, &QFileDialog::filterSelected, this, &TfrmKovrin::MatchEveryNameUnderAllFiles);
 
     setAcceptDrops(true);
 
-    // The run reads the selected item's index: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp, -1 none.
+    // The model numbers the encodings: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp.
     ui->rgrpCharCodeItems->setId(ui->rbIso2022jp, 0);
     ui->rgrpCharCodeItems->setId(ui->rbShiftJis, 1);
     ui->rgrpCharCodeItems->setId(ui->rbEucJp, 2);
@@ -113,32 +117,25 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
     connect(ui->btnFile, &QPushButton::clicked, this, &TfrmKovrin::btnFileClick);
     connect(ui->btnQuit, &QPushButton::clicked, this, &TfrmKovrin::btnQuitClick);
     connect(ui->btnAbout, &QPushButton::clicked, this, &TfrmKovrin::btnAboutClick);
-    // toggled, not clicked: the rules must also follow a tick set by the program.
+    // toggled, not clicked: the model must also follow a tick set by the program.
     connect(ui->chkTagHeader, &QCheckBox::toggled, this, &TfrmKovrin::chkTagHeaderClick);
     connect(ui->chkTitle, &QCheckBox::toggled, this, &TfrmKovrin::chkTitleClick);
     connect(ui->chkCharCode, &QCheckBox::toggled, this, &TfrmKovrin::chkCharCodeClick);
     connect(ui->chkCss, &QCheckBox::toggled, this, &TfrmKovrin::chkCssClick);
-    connect(ui->rgrpCharCodeItems, &QButtonGroup::buttonToggled, this,
-            &TfrmKovrin::KeepTabStopOnSelectedCharCode);
+    for (const Control box : {Control::chkTagP, Control::chkTagBr}) {
+        connect(static_cast<QCheckBox*>(Widget(box)), &QCheckBox::toggled, this,
+                [this, box](bool checked) { form->CheckChanged(box, checked); });
+    }
+    for (const Control edit : {Control::txtFile, Control::txtSave, Control::txtTitle, Control::txtCss}) {
+        connect(static_cast<QLineEdit*>(Widget(edit)), &QLineEdit::textChanged, this,
+                [this, edit](const QString& text) { form->TextChanged(edit, kovrin::qt::ModelText(text)); });
+    }
+    connect(ui->rgrpCharCodeItems, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked) form->CharCodeChanged(id);
+        KeepTabStopOnSelectedCharCode();
+    });
 
-    ui->txtFile->clear();
-    ui->txtSave->clear();
-    ui->chkTagHeader->setChecked(true);
-    const bool header = ui->chkTagHeader->isChecked();
-    ui->chkTitle->setEnabled(header);
-    ui->chkTitle->setChecked(header);
-    ui->txtTitle->setEnabled(ui->chkTitle->isChecked());
-    ui->txtTitle->clear();
-    ui->chkCharCode->setEnabled(header);
-    ui->chkCharCode->setChecked(header);
-    ui->rgrpCharCode->setEnabled(header);
-    ui->rbIso2022jp->setChecked(true);
-    ui->chkCss->setEnabled(header);
-    ui->chkCss->setChecked(header);
-    ui->txtCss->setEnabled(ui->chkCss->isChecked());
-    ui->txtCss->clear();
-    ui->chkTagP->setChecked(true);
-    ui->chkTagBr->setChecked(true);
+    for (const Control control : kovrin::form::kTabOrder) Refresh(control);
     InitTabOrder();
 
     ui->txtFile->setFocus();
@@ -147,53 +144,19 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
 TfrmKovrin::~TfrmKovrin() = default;
 
 kovrin::ConversionOptions TfrmKovrin::ReadOptions() const {
-    kovrin::ConversionOptions options;
-    options.tagP = ui->chkTagP->isChecked();
-    options.tagBr = ui->chkTagBr->isChecked();
-    options.tagHeader = ui->chkTagHeader->isChecked();
-    options.title = ui->chkTitle->isChecked();
-    options.titleText = ui->txtTitle->text().toStdString();
-    options.charCode = ui->chkCharCode->isChecked();
-    options.charCodeIndex = ui->rgrpCharCodeItems->checkedId();
-    options.css = ui->chkCss->isChecked();
-    options.cssHref = ui->txtCss->text().toStdString();
-    return options;
+    return form->Options();
 }
 
 void TfrmKovrin::btnGoClick() {
-    const kovrin::ConversionOptions options = ReadOptions();
-    const std::unique_ptr<kovrin::FileService> files = kovrin::platform::MakeFileService();
-    const kovrin::RunEnd end =
-        kovrin::RunConversion(kovrin::qt::PathFromText(ui->txtFile->text()),
-                              kovrin::qt::PathFromText(ui->txtSave->text()), options, *dialogs, *files,
-                              kovrin::platform::SystemTextEncoder());
-    if (end == kovrin::RunEnd::Succeeded) ui->btnQuit->setFocus();
+    form->btnGoClick();
 }
 
 void TfrmKovrin::btnFileClick() {
-    QFileDialog& dialog = *OpenDialogKovrin;
-    // A cancelled opening must leave the folder and file type of the last choice for the next.
-    const QUrl folder = dialog.directoryUrl();
-    const QString fileType = dialog.selectedNameFilter();
-    const std::optional<QString> chosen = dialogs->ChooseFile(dialog);
-    if (!chosen) {
-        dialog.setDirectoryUrl(folder);
-        dialog.selectNameFilter(fileType);
-        MatchEveryNameUnderAllFiles();
-        return;
-    }
-    TakeSourceFile(*chosen);
+    form->btnFileClick();
 }
 
 void TfrmKovrin::TakeSourceFile(const QString& path) {
-    OpenDialogKovrin->selectFile(path);
-    try {
-        ui->txtFile->setText(path);
-        const std::filesystem::path save = kovrin::ProposeSavePath(kovrin::qt::PathFromText(path));
-        ui->txtSave->setText(kovrin::qt::TextFromPath(save));
-    } catch (...) {
-        dialogs->Show(kBadFileName, kBadFileNameCaption, kovrin::Buttons::Ok);
-    }
+    form->TakeSourceFile(kovrin::qt::ModelText(path));
 }
 
 void TfrmKovrin::dragEnterEvent(QDragEnterEvent* event) {
@@ -224,42 +187,111 @@ bool TfrmKovrin::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmKovrin::chkTagHeaderClick() {
-    const bool header = ui->chkTagHeader->isChecked();
-    ui->chkTitle->setEnabled(header);
-    ui->txtTitle->setEnabled(header && ui->chkTitle->isChecked());
-    ui->chkCharCode->setEnabled(header);
-    ui->rgrpCharCode->setEnabled(header && ui->chkCharCode->isChecked());
-    ui->chkCss->setEnabled(header);
-    ui->txtCss->setEnabled(header && ui->chkCss->isChecked());
+    form->CheckChanged(Control::chkTagHeader, ui->chkTagHeader->isChecked());
 }
 
 void TfrmKovrin::chkTitleClick() {
-    ui->txtTitle->setEnabled(ui->chkTagHeader->isChecked() && ui->chkTitle->isChecked());
+    form->CheckChanged(Control::chkTitle, ui->chkTitle->isChecked());
 }
 
 void TfrmKovrin::chkCharCodeClick() {
-    ui->rgrpCharCode->setEnabled(ui->chkTagHeader->isChecked() && ui->chkCharCode->isChecked());
+    form->CheckChanged(Control::chkCharCode, ui->chkCharCode->isChecked());
 }
 
 void TfrmKovrin::chkCssClick() {
-    ui->txtCss->setEnabled(ui->chkTagHeader->isChecked() && ui->chkCss->isChecked());
+    form->CheckChanged(Control::chkCss, ui->chkCss->isChecked());
 }
 
 void TfrmKovrin::btnQuitClick() {
-    // At once, without closing the window: exit handlers run and buffered output is flushed.
-    std::exit(0);
+    form->btnQuitClick();
 }
 
 void TfrmKovrin::btnAboutClick() {
-    // A new box for each showing, owned by this window, destroyed before the button comes back.
-    auto box = std::make_unique<TAboutBox>(this);
-    ui->btnAbout->setEnabled(false);
-    box->exec();
-    box.reset();
-    ui->btnAbout->setEnabled(true);
-    // Disabling the button moved the focus on, to the quit button; bring it back, so a second
-    // Enter does not end the program.
-    ui->btnAbout->setFocus();
+    form->btnAboutClick();
+}
+
+QWidget* TfrmKovrin::Widget(Control control) const {
+    switch (control) {
+    case Control::txtFile: return ui->txtFile;
+    case Control::btnFile: return ui->btnFile;
+    case Control::txtSave: return ui->txtSave;
+    case Control::chkTagHeader: return ui->chkTagHeader;
+    case Control::chkTitle: return ui->chkTitle;
+    case Control::txtTitle: return ui->txtTitle;
+    case Control::chkCharCode: return ui->chkCharCode;
+    case Control::rgrpCharCode: return ui->rgrpCharCode;
+    case Control::chkCss: return ui->chkCss;
+    case Control::txtCss: return ui->txtCss;
+    case Control::chkTagP: return ui->chkTagP;
+    case Control::chkTagBr: return ui->chkTagBr;
+    case Control::btnGo: return ui->btnGo;
+    case Control::btnAbout: return ui->btnAbout;
+    case Control::btnQuit: return ui->btnQuit;
+    }
+    return nullptr;
+}
+
+void TfrmKovrin::Refresh(Control control) {
+    QWidget* const widget = Widget(control);
+    widget->setEnabled(form->Enabled(control));
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        box->setChecked(form->Checked(control));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        const QString text = kovrin::qt::WidgetText(std::u16string_view(form->Text(control)));
+        if (edit->text() != text) edit->setText(text);
+    } else if (control == Control::rgrpCharCode) {
+        QAbstractButton* const selected = ui->rgrpCharCodeItems->button(form->CharCodeIndex());
+        if (selected != nullptr) {
+            selected->setChecked(true);
+        } else if (QAbstractButton* checked = ui->rgrpCharCodeItems->checkedButton()) {
+            // No item selected: an exclusive group lets no button go unless it is told to.
+            ui->rgrpCharCodeItems->setExclusive(false);
+            checked->setChecked(false);
+            ui->rgrpCharCodeItems->setExclusive(true);
+        }
+    }
+}
+
+void TfrmKovrin::Focus(Control control) {
+    if (control == Control::rgrpCharCode) {
+        if (QAbstractButton* selected = ui->rgrpCharCodeItems->checkedButton()) {
+            selected->setFocus();
+            return;
+        }
+    }
+    Widget(control)->setFocus();
+}
+
+kovrin::Answer TfrmKovrin::ShowBox(const kovrin::form::Box& box) {
+    return dialogs->ShowBox(box);
+}
+
+std::optional<kovrin::form::FileChoice> TfrmKovrin::ChooseFile(const std::optional<kovrin::form::FileChoice>& last) {
+    QFileDialog& dialog = *OpenDialogKovrin;
+    const QStringList filters = FileTypeFilters();
+    // The dialog opens where the last choice was: its folder, its name and its type. A cancelled
+    // opening leaves that for the next one.
+    if (last) {
+        const QString path = kovrin::qt::WidgetText(std::u16string_view(last->path));
+        dialog.setDirectory(QFileInfo(path).absolutePath());
+        dialog.selectFile(path);
+        dialog.selectNameFilter(filters.value(static_cast<qsizetype>(last->fileType)));
+    } else {
+        dialog.setDirectory(firstFolder);
+        dialog.selectFile(QString());
+        dialog.selectNameFilter(filters.front());
+    }
+    MatchEveryNameUnderAllFiles();
+    const std::optional<QString> chosen = dialogs->ChooseFile(dialog);
+    if (!chosen) return std::nullopt;
+    const qsizetype type = filters.indexOf(dialog.selectedNameFilter());
+    return kovrin::form::FileChoice{kovrin::qt::ModelText(*chosen), type < 0 ? 0 : static_cast<std::size_t>(type)};
+}
+
+void TfrmKovrin::ShowAbout() {
+    // A new box for each showing, owned by this window, destroyed when it closes.
+    TAboutBox box(this);
+    box.exec();
 }
 
 void TfrmKovrin::InitTabOrder() {
@@ -300,7 +332,7 @@ void TfrmKovrin::WidenToShowWholeText() {
 void TfrmKovrin::MatchEveryNameUnderAllFiles() {
     // "*.*" matches every name on Windows, but here only names with a dot: all files must
     // include README and the like.
-    if (OpenDialogKovrin->selectedNameFilter() != kAllFiles) return;
+    if (OpenDialogKovrin->selectedNameFilter() != FileTypeFilters().back()) return;
     if (auto* names = OpenDialogKovrin->findChild<QFileSystemModel*>()) names->setNameFilters({QStringLiteral("*")});
 }
 

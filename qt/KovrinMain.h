@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
-#include "engine/ConversionRun.h"
+#include "form/MainForm.h"
+#include "platform/TextEncoding.h"
 
 class QDropEvent;
 class QFileDialog;
@@ -17,9 +20,9 @@ namespace kovrin::qt {
 class DialogService;
 }
 
-// The main window: the source and save paths, the markup options and the four buttons. Every
-// option lives only in its control until the run button copies it into a conversion run.
-class TfrmKovrin : public QWidget {
+// The main window: a view of the window model. Its controls show what the model holds; their
+// clicks, ticks and texts go to the model.
+class TfrmKovrin : public QWidget, private kovrin::form::FormView {
     Q_OBJECT
 
 public:
@@ -63,10 +66,21 @@ private:
     void KeepTabStopOnSelectedCharCode();
     void WidenToShowWholeText();
     void MatchEveryNameUnderAllFiles();
+    QWidget* Widget(kovrin::form::Control control) const;
+
+    void Refresh(kovrin::form::Control control) override;
+    void Focus(kovrin::form::Control control) override;
+    kovrin::Answer ShowBox(const kovrin::form::Box& box) override;
+    std::optional<kovrin::form::FileChoice> ChooseFile(const std::optional<kovrin::form::FileChoice>& last) override;
+    void ShowAbout() override;
 
     std::unique_ptr<Ui::TfrmKovrin> ui;
     QFileDialog* OpenDialogKovrin;  // a child of the window, so the window destroys it
+    QString firstFolder;            // where the dialog opens before any choice
     std::unique_ptr<kovrin::qt::DialogService> dialogs;
+    std::unique_ptr<kovrin::FileService> files;
+    kovrin::platform::SystemTextEncoder encoder;
+    std::unique_ptr<kovrin::form::MainForm> form;
 };
 
 // The one main window, created at start-up.

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "form/Text.h"
 #include "qt/Application.h"
 #include "qt/KovrinMain.h"
 #include "qt/TextBytes.h"
@@ -34,7 +35,8 @@ std::optional<QString> SourceFileArgument(int argc, char** argv) {
     if (argument.empty() || argument.front() == '-') return std::nullopt;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
-    return TextFromPath(error ? std::filesystem::path(argument) : absolute);
+    const std::u16string text = form::TextFromPath(error ? std::filesystem::path(argument) : absolute);
+    return WidgetText(std::u16string_view(text));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/cli/CliHarness.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 namespace kovrin::cli::test {
 namespace {
@@ -28,12 +29,10 @@ const std::string kMarkedP = "<p>\r\nOne\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n"
 const std::string kMarkedBr = "One<br>\r\nTwo<br>\r\nThree";
 const std::string kUnmarked = "One\r\nTwo\r\nThree";
 
-const std::string kDefaultHead =
-    "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
-    "charset=iso-2022-jp\">\r\n</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
+const std::string& kDefaultHead = testing::kDefaultHead;
 const std::string kHeadOpen = "<html>\r\n<head>\r\n";
 const std::string kHeadClose = "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
-const std::string kTail = "</body>\r\n</html>";
+const std::string& kTail = testing::kTail;
 const std::string kDefaultDocument = kDefaultHead + kMarkedPBr + kTail;
 
 std::string Meta(const std::string& charset) {

@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 namespace kovrin::cli::test {
 namespace {
@@ -22,9 +23,7 @@ using kovrin::testing::TempFolder;
 
 const std::string kSource = "One\r\n\r\nTwo";
 const std::string kDocument =
-    "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
-    "charset=iso-2022-jp\">\r\n</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n"
-    "<p>\r\nOne\r\n</p>\r\n<p>\r\nTwo</p>\r\n</body>\r\n</html>";
+    testing::kDefaultHead + "<p>\r\nOne\r\n</p>\r\n<p>\r\nTwo</p>\r\n" + testing::kTail;
 const std::string kOld = "an older save file, longer than the new one would be if cut short";
 const std::string kQuestion = ": このファイルは存在します。上書きしてもよいですか？ [y/N] ";
 

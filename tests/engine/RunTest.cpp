@@ -1,22 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ConversionRun.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/RowName.h"
+#include "tests/support/MessageTexts.h"
 
 namespace kovrin {
 namespace {
+
+namespace texts = testing::texts;
 
 using kovrin::testing::PrintTo;
 
 using testing::MemoryFiles;
 using testing::ScriptedMessages;
 
-const std::string kSucceeded = messages::kSucceeded;
-const std::string kFileError = messages::kFileError;
+const std::string kSucceeded = texts::kSucceeded;
+const std::string kFileError = texts::kFileError;
 
 // The window as it opens, save that the title and style sheet texts are set here and there.
 ConversionOptions Defaults() { return ConversionOptions{}; }
@@ -234,14 +240,44 @@ TEST_F(Run, ASecondRunAsksBeforeReplacingTheFirstRunsFile) {
     EXPECT_EQ(Captions(), (std::vector<std::string>{"KOVRIN - 正常終了", "KOVRIN - 保存ファイル", "KOVRIN - 正常終了"}));
 }
 
+TEST_F(Run, FailureWhileReadingTheInputsTakesTheErrorPath) {
+    // A front end whose typed paths and options fail to convert ends on the run's own error path,
+    // before anything is looked at.
+    files.files["docs/in.txt"] = "text";
+    const auto read = []() -> RunInputs { throw std::bad_alloc(); };
+    EXPECT_EQ(RunConversion(read, boxes, files, kovrin::testing::BytesAsTyped()), RunEnd::Failed);
+    EXPECT_EQ(Captions(), std::vector<std::string>{texts::kFileErrorCaption});
+    EXPECT_EQ(boxes.shown.back().text, kFileError);
+    EXPECT_TRUE(files.log.empty());
+}
+
+TEST_F(Run, MessagesCarryThePathTheyConcern) {
+    files.files["docs/in.txt"] = "text";
+    files.files["docs/out.html"] = "old";
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Succeeded);
+    files.createFails = true;
+    boxes.answers = {Answer::Ok};
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Failed);
+    EXPECT_EQ(Convert("docs/none.txt", "docs/out.html"), RunEnd::SourceMissing);
+
+    std::vector<std::pair<MessageKind, std::filesystem::path>> concerns;
+    for (const auto& box : boxes.shown) concerns.emplace_back(box.kind, box.path);
+    const std::vector<std::pair<MessageKind, std::filesystem::path>> expected = {
+        {MessageKind::Overwrite, "docs/out.html"}, {MessageKind::Succeeded, "docs/out.html"},
+        {MessageKind::Overwrite, "docs/out.html"}, {MessageKind::FileError, "docs/in.txt"},
+        {MessageKind::SourceMissing, "docs/none.txt"},
+    };
+    EXPECT_EQ(concerns, expected);
+}
+
 TEST_F(Run, FailureRaisedByTheMessageServiceTakesTheErrorPath) {
     // A message service that cannot show the overwrite question throws; the run still ends
     // with the file error message and nothing written.
     class Throwing : public ScriptedMessages {
     public:
-        Answer Show(const std::string& text, const std::string& caption, Buttons buttons) override {
-            if (buttons == Buttons::OkCancel) throw std::bad_alloc();
-            return ScriptedMessages::Show(text, caption, buttons);
+        Answer Show(const Message& message) override {
+            if (message.buttons == Buttons::OkCancel) throw std::bad_alloc();
+            return ScriptedMessages::Show(message);
         }
     } throwing;
     files.files["docs/in.txt"] = "text";

@@ -17,9 +17,12 @@
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/MessageTexts.h"
 
 namespace kovrin {
 namespace {
+
+namespace texts = testing::texts;
 
 namespace fs = std::filesystem;
 using testing::FileLockHolder;
@@ -65,13 +68,13 @@ void PrintTo(const Box& box, std::ostream* out) {
 }
 
 Box SourceMissingBox(const fs::path& source) {
-    return {source.string() + messages::kSourceMissing, messages::kSourceMissingCaption, Buttons::Ok};
+    return {source.string() + texts::kSourceMissing, texts::kSourceMissingCaption, Buttons::Ok};
 }
 Box OverwriteBox(const fs::path& save) {
-    return {save.string() + messages::kOverwrite, messages::kOverwriteCaption, Buttons::OkCancel};
+    return {save.string() + texts::kOverwrite, texts::kOverwriteCaption, Buttons::OkCancel};
 }
-const Box kSucceededBox{messages::kSucceeded, messages::kSucceededCaption, Buttons::Ok};
-const Box kFileErrorBox{messages::kFileError, messages::kFileErrorCaption, Buttons::Ok};
+const Box kSucceededBox{texts::kSucceeded, texts::kSucceededCaption, Buttons::Ok};
+const Box kFileErrorBox{texts::kFileError, texts::kFileErrorCaption, Buttons::Ok};
 
 class RunOnDisk : public ::testing::Test {
 protected:

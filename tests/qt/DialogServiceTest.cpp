@@ -6,16 +6,20 @@
 
 #include "tests/qt/BoxScript.h"
 #include "tests/qt/TestMain.h"
+#include "form/Text.h"
+#include "platform/TextEncoding.h"
 #include "qt/TextBytes.h"
 
 using kovrin::Answer;
 using kovrin::Buttons;
+using kovrin::MessageKind;
 using kovrin::testing::BoxScript;
 using kovrin::testing::Reply;
 
 Q_DECLARE_METATYPE(Buttons)
 Q_DECLARE_METATYPE(Answer)
 Q_DECLARE_METATYPE(Reply)
+Q_DECLARE_METATYPE(MessageKind)
 
 class DialogServiceTest : public QObject {
     Q_OBJECT
@@ -60,7 +64,7 @@ void DialogServiceTest::messageBox() {
     owner.show();
     kovrin::qt::QtDialogService dialogs(&owner);
     BoxScript script({reply});
-    QCOMPARE(dialogs.Show("本文", "KOVRIN - ファイル読み取りエラー", buttons), answer);
+    QCOMPARE(dialogs.ShowBox({"本文", "KOVRIN - ファイル読み取りエラー", buttons}), answer);
 
     QCOMPARE(script.Seen().size(), std::size_t{1});
     const kovrin::testing::BoxSeen& box = script.Seen().front();
@@ -79,29 +83,33 @@ void DialogServiceTest::messageBox() {
 }
 
 void DialogServiceTest::messageText_data() {
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<MessageKind>("kind");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("text");
 
     QTest::newRow("a fixed sentence")
-        << QByteArray("タグの追加が正常終了しました。") << QStringLiteral("タグの追加が正常終了しました。");
+        << MessageKind::Succeeded << QStringLiteral("/d/memo.html") << QStringLiteral("タグの追加が正常終了しました。");
     QTest::newRow("a path in front of the missing-source sentence")
-        << QByteArray("/d/memo.txt\n\nこのファイルはありません。処理を中止します。")
+        << MessageKind::SourceMissing << QStringLiteral("/d/memo.txt")
         << QStringLiteral("/d/memo.txt\n\nこのファイルはありません。処理を中止します。");
     QTest::newRow("a Japanese path in front of the overwrite question")
-        << QByteArray("/d/日本語.html\n\nこのファイルは存在します。上書きしてもよいですか？")
+        << MessageKind::Overwrite << QStringLiteral("/d/日本語.html")
         << QStringLiteral("/d/日本語.html\n\nこのファイルは存在します。上書きしてもよいですか？");
     QTest::newRow("a path that itself holds an empty line")
-        << QByteArray("/d/a\n\nb.txt\n\nこのファイルはありません。処理を中止します。")
+        << MessageKind::SourceMissing << QStringLiteral("/d/a\n\nb.txt")
         << QStringLiteral("/d/a\n\nb.txt\n\nこのファイルはありません。処理を中止します。");
     QTest::newRow("the sentence alone, for an empty path")
-        << QByteArray("\n\nこのファイルはありません。処理を中止します。")
-        << QStringLiteral("\n\nこのファイルはありません。処理を中止します。");
+        << MessageKind::SourceMissing << QString() << QStringLiteral("\n\nこのファイルはありません。処理を中止します。");
+    QTest::newRow("the file error names no path")
+        << MessageKind::FileError << QStringLiteral("/d/memo.txt") << QStringLiteral("ファイル操作時にエラーが発生しました。");
 }
 
 void DialogServiceTest::messageText() {
-    QFETCH(QByteArray, bytes);
+    QFETCH(MessageKind, kind);
+    QFETCH(QString, path);
     QFETCH(QString, text);
-    QCOMPARE(kovrin::qt::MessageText(bytes.toStdString()), text);
+    const kovrin::Message message{kind, kovrin::form::PathFromText(kovrin::qt::ModelText(path)), Buttons::Ok};
+    QCOMPARE(kovrin::qt::WidgetText(std::string_view(kovrin::MessageText(message))), text);
 }
 
 void DialogServiceTest::pathsKeepTheirBytes_data() {
@@ -123,9 +131,9 @@ void DialogServiceTest::pathsKeepTheirBytes_data() {
 void DialogServiceTest::pathsKeepTheirBytes() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    const std::filesystem::path path = kovrin::qt::PathFromText(typed);
+    const std::filesystem::path path = kovrin::form::PathFromText(kovrin::qt::ModelText(typed));
     QCOMPARE(QByteArray::fromStdString(path.native()), bytes);
-    QCOMPARE(kovrin::qt::TextFromPath(path), typed);
+    QCOMPARE(kovrin::qt::WidgetText(std::u16string_view(kovrin::form::TextFromPath(path))), typed);
 }
 
 void DialogServiceTest::titleBytesInCodePage932_data() {
@@ -149,7 +157,9 @@ void DialogServiceTest::titleBytesInCodePage932_data() {
 void DialogServiceTest::titleBytesInCodePage932() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(QByteArray::fromStdString(kovrin::qt::Cp932FromText(typed)), bytes);
+    const std::string utf8 = kovrin::form::Utf8FromUtf16(kovrin::qt::ModelText(typed));
+    QCOMPARE(QByteArray::fromStdString(kovrin::platform::SystemTextEncoder().Encode(utf8, kovrin::Encoding::ShiftJis)),
+             bytes);
 }
 
 KOVRIN_UI_TEST_MAIN(DialogServiceTest)

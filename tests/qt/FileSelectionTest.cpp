@@ -24,9 +24,10 @@
 #include <vector>
 
 #include "qt/Application.h"
-#include "engine/SavePath.h"
+#include "engine/Paths.h"
 #include "tests/qt/WhenModal.h"
 #include "qt/DialogService.h"
+#include "qt/TextBytes.h"
 
 namespace {
 
@@ -70,8 +71,9 @@ public:
     std::vector<QFileDialog*> dialogsShown;
     std::vector<Message> messages;
 
-    kovrin::Answer Show(const std::string& text, const std::string& caption, kovrin::Buttons buttons) override {
-        messages.push_back({QString::fromStdString(text), QString::fromStdString(caption), buttons});
+    kovrin::Answer ShowBox(const kovrin::form::Box& box) override {
+        messages.push_back({kovrin::qt::WidgetText(std::string_view(box.text)), kovrin::qt::WidgetText(box.caption),
+                            box.buttons});
         return kovrin::Answer::Ok;
     }
 

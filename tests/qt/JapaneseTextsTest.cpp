@@ -82,7 +82,7 @@ void JapaneseTextsTest::messageBoxButtons() {
     kovrin::qt::QtDialogService dialogs(&owner);
     BoxScript script({Reply::Escape});
     const std::string text = "/d/日本語.html\n\nこのファイルは存在します。上書きしてもよいですか？";
-    dialogs.Show(text, "KOVRIN - 保存ファイル", buttons);
+    dialogs.ShowBox({text, "KOVRIN - 保存ファイル", buttons});
 
     QCOMPARE(script.Seen().size(), std::size_t{1});
     QCOMPARE(script.Seen()[0].buttonTexts, texts);

@@ -72,9 +72,7 @@ class ThrowingChooser final : public kovrin::qt::DialogService {
 public:
     explicit ThrowingChooser(bool standardException) : standardException_(standardException) {}
 
-    kovrin::Answer Show(const std::string&, const std::string&, kovrin::Buttons) override {
-        return kovrin::Answer::Ok;
-    }
+    kovrin::Answer ShowBox(const kovrin::form::Box&) override { return kovrin::Answer::Ok; }
 
     std::optional<QString> ChooseFile(QFileDialog&) override {
         if (++calls_ == 1) {

@@ -13,6 +13,7 @@
 #include "tests/qt/BoxScript.h"
 #include "tests/qt/TestMain.h"
 #include "tests/qt/WindowDriver.h"
+#include "tests/support/WorkedExample.h"
 
 using kovrin::testing::BoxScript;
 using kovrin::testing::BoxSeen;
@@ -52,10 +53,8 @@ struct RunCase {
     bool focusOnQuit = false;
 };
 
-constexpr const char* kHeadDefaults =
-    "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
-    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
-constexpr const char* kTail = "</body>\r\n</html>";
+const QByteArray kHeadDefaults = QByteArray::fromStdString(kovrin::testing::kDefaultHead);
+const QByteArray kTail = QByteArray::fromStdString(kovrin::testing::kTail);
 
 QByteArray Bytes(const char* text) {
     return QByteArray(text);
@@ -94,7 +93,7 @@ void RunFromWindowTest::run_data() {
     QTest::newRow("defaults with an empty title and href: the encoding only, and br at line breaks")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("one\r\ntwo"), QStringLiteral("{dir}/a.html"), {}, kNoSteps,
                    {Reply::Return}, {kSucceeded},
-                   Bytes(kHeadDefaults) + "<p>\r\none<br>\r\ntwo</p>\r\n" + kTail, true};
+                   kHeadDefaults + "<p>\r\none<br>\r\ntwo</p>\r\n" + kTail, true};
     QTest::newRow("style sheet and euc-jp")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("x"), QStringLiteral("{dir}/a.html"), {},
                    {QStringLiteral("type:txtCss=../s.css"), QStringLiteral("click:rbEucJp"), QStringLiteral("click:chkTagP")},
@@ -112,7 +111,7 @@ void RunFromWindowTest::run_data() {
     QTest::newRow("title unticked: its disabled text is not written")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes(""), QStringLiteral("{dir}/a.html"), {},
                    {QStringLiteral("type:txtTitle=Notes"), QStringLiteral("click:chkTitle")},
-                   {Reply::Return}, {kSucceeded}, Bytes(kHeadDefaults) + kTail, true};
+                   {Reply::Return}, {kSucceeded}, kHeadDefaults + kTail, true};
     QTest::newRow("a Japanese title reaches the file as code page 932 bytes")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes(""), QStringLiteral("{dir}/a.html"), {},
                    {QStringLiteral("type:txtTitle=日本語テキスト～"), QStringLiteral("click:chkCharCode")},
@@ -130,7 +129,7 @@ void RunFromWindowTest::run_data() {
                    true};
     QTest::newRow("Japanese file names in both boxes")
         << RunCase{QStringLiteral("{dir}/日本語ﾃｷｽﾄ.txt"), Bytes("x"), QStringLiteral("{dir}/日本語ﾃｷｽﾄ.html"), {}, kNoSteps,
-                   {Reply::Return}, {kSucceeded}, Bytes(kHeadDefaults) + "<p>\r\nx</p>\r\n" + kTail, true};
+                   {Reply::Return}, {kSucceeded}, kHeadDefaults + "<p>\r\nx</p>\r\n" + kTail, true};
     QTest::newRow("source box empty: nothing shown, nothing written")
         << RunCase{QString(), {}, QStringLiteral("{dir}/a.html"), {}, kNoSteps, {}, {}, {}, false};
     QTest::newRow("source missing: said with its path, nothing asked, the existing save file kept")

@@ -253,11 +253,9 @@ void WindowSurvivesTest::failedRunThenNextRunSucceeds_data() {
                          s.save = s.folder / "crlf.html";
                      },
                      once, {kSucceeded}, false,
-                     "<html>\r\n<head>\r\n"
-                     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
-                     "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n"
-                     "<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n"
-                     "</body>\r\n</html>"};
+                     kovrin::testing::kDefaultHead +
+                         "<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n" +
+                         kovrin::testing::kTail};
 }
 
 void WindowSurvivesTest::failedRunThenNextRunSucceeds() {

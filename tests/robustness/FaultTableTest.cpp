@@ -13,21 +13,19 @@
 
 #include "engine/ConversionRun.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/MessageTexts.h"
+#include "tests/support/WorkedExample.h"
 
 namespace kovrin {
 namespace {
 
-const std::string kSource = "One\r\nTwo\r\n\r\nThree";
-const std::string kHead =
-    "<html>\r\n<head>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
-    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
-const std::string kBody = "<p>\r\nOne<br>\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n";
-const std::string kTail = "</body>\r\n</html>";
-const std::string kDocument = kHead + kBody + kTail;
+namespace texts = testing::texts;
+
+const std::string& kSource = testing::kExampleSource;
+const std::string& kDocument = testing::kExampleDocument;
 const std::string kOldSave = "old page\r\n";
 
-const auto kHeadSize = static_cast<std::int64_t>(kHead.size());
+const auto kHeadSize = static_cast<std::int64_t>(testing::kDefaultHead.size());
 const auto kDocumentSize = static_cast<std::int64_t>(kDocument.size());
 const auto kSourceSize = static_cast<std::int64_t>(kSource.size());
 
@@ -59,19 +57,19 @@ TEST_P(FaultTable, EndsWithItsMessageAndLosesNothing) {
     const bool asked = (saveExists && !saveIsSource) || saveIsSource;
     ASSERT_EQ(messages.shown.size(), asked ? 2u : 1u);
     if (asked) {
-        EXPECT_EQ(messages.shown.front().caption, messages::kOverwriteCaption);
+        EXPECT_EQ(messages.shown.front().caption, texts::kOverwriteCaption);
     }
     const auto& last = messages.shown.back();
     EXPECT_EQ(files.openSources, 0);
     EXPECT_EQ(files.openSaves, 0);
     if (row.succeeds) {
         EXPECT_EQ(end, RunEnd::Succeeded);
-        EXPECT_EQ(last.text, messages::kSucceeded);
+        EXPECT_EQ(last.text, texts::kSucceeded);
         EXPECT_EQ(files.files[save], kDocument);
     } else {
         EXPECT_EQ(end, RunEnd::Failed);
-        EXPECT_EQ(last.text, messages::kFileError);
-        EXPECT_EQ(last.caption, messages::kFileErrorCaption);
+        EXPECT_EQ(last.text, texts::kFileError);
+        EXPECT_EQ(last.caption, texts::kFileErrorCaption);
         EXPECT_EQ(last.buttons, Buttons::Ok);
         // Every file as it was, and nothing new: what was written never reached the save path.
         auto after = files.files;

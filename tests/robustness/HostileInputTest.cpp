@@ -26,9 +26,12 @@
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WorkedExample.h"
+#include "tests/support/MessageTexts.h"
 
 namespace kovrin {
 namespace {
+
+namespace texts = testing::texts;
 
 namespace fs = std::filesystem;
 
@@ -84,10 +87,10 @@ class SpecialFile : public ::testing::TestWithParam<SpecialRow> {};
 
 std::string ExpectedText(Box box, const fs::path& source, const fs::path& save) {
     switch (box) {
-    case Box::SourceMissing: return source.native() + messages::kSourceMissing;
-    case Box::Overwrite: return save.native() + messages::kOverwrite;
-    case Box::FileError: return messages::kFileError;
-    case Box::Succeeded: return messages::kSucceeded;
+    case Box::SourceMissing: return source.native() + texts::kSourceMissing;
+    case Box::Overwrite: return save.native() + texts::kOverwrite;
+    case Box::FileError: return texts::kFileError;
+    case Box::Succeeded: return texts::kSucceeded;
     }
     return {};
 }
@@ -224,7 +227,7 @@ TEST_P(OddName, ConvertsOrFailsCleanlyAndShowsThePathAsIs) {
 
     ASSERT_EQ(messages.shown.size(), asked ? 2u : 1u);
     if (asked) {
-        EXPECT_EQ(messages.shown.front().text, save.native() + messages::kOverwrite);
+        EXPECT_EQ(messages.shown.front().text, save.native() + texts::kOverwrite);
     }
     EXPECT_EQ(testing::ReadBytes(source), kSource);
     if (row.succeeds) {
@@ -232,7 +235,7 @@ TEST_P(OddName, ConvertsOrFailsCleanlyAndShowsThePathAsIs) {
         EXPECT_EQ(testing::ReadBytes(save), kDocument);
     } else {
         EXPECT_EQ(end, RunEnd::Failed);
-        EXPECT_EQ(messages.shown.back().text, messages::kFileError);
+        EXPECT_EQ(messages.shown.back().text, texts::kFileError);
         EXPECT_EQ(folder.Listing(), listing) << "the run made or removed a file";
     }
 }
@@ -268,7 +271,7 @@ TEST(PathPastTheLimit, SourceIsMissingAndSaidSo) {
     EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, *files, testing::BytesAsTyped()),
               RunEnd::SourceMissing);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, source.native() + messages::kSourceMissing);
+    EXPECT_EQ(messages.shown[0].text, source.native() + texts::kSourceMissing);
     EXPECT_EQ(folder.Listing(), "");
 }
 
@@ -282,7 +285,7 @@ TEST(PathPastTheLimit, SaveIsAFileErrorAndNothingIsMade) {
     testing::ScriptedMessages messages;
     EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped()), RunEnd::Failed);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, messages::kFileError);
+    EXPECT_EQ(messages.shown[0].text, texts::kFileError);
     EXPECT_EQ(folder.Listing(), "text.txt");
     EXPECT_EQ(testing::ReadBytes(source), kSource);
 }

@@ -21,6 +21,7 @@
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 namespace kovrin {
 namespace {
@@ -30,11 +31,8 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kTwoGiB = std::int64_t{1} << 31;
 constexpr std::int64_t kOneGiB = std::int64_t{1} << 30;
 
-const std::string kHead =
-    "<html>\r\n<head>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
-    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
-const std::string kTail = "</body>\r\n</html>";
+const std::string& kHead = testing::kDefaultHead;
+const std::string& kTail = testing::kTail;
 
 // Writes `bytes` at `offset` of the file at `path`, making it if needed; holes stay holes.
 void WriteAt(const fs::path& path, std::int64_t offset, const std::string& bytes) {

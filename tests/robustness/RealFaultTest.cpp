@@ -24,17 +24,18 @@
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/MessageTexts.h"
+#include "tests/support/WorkedExample.h"
 
 namespace kovrin {
 namespace {
 
+namespace texts = testing::texts;
+
 namespace fs = std::filesystem;
 
-const std::string kHead =
-    "<html>\r\n<head>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
-    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
-const std::string kTail = "</body>\r\n</html>";
+const std::string& kHead = testing::kDefaultHead;
+const std::string& kTail = testing::kTail;
 const std::string kOldSave = "old page\r\n";
 constexpr std::size_t kPage = 4096;
 
@@ -154,13 +155,13 @@ TEST_P(RealFault, EndsWithItsMessageAndLosesNothing) {
         EXPECT_EQ(succeeded, row.outcome == Outcome::Succeeds);
     }
     if (succeeded) {
-        EXPECT_EQ(last.text, messages::kSucceeded);
+        EXPECT_EQ(last.text, texts::kSucceeded);
         EXPECT_TRUE(SameBytes(testing::ReadBytes(c.save), c.document));
         EXPECT_EQ(testing::ListFolder(c.save.parent_path()), c.oldSave ? folderBefore : WithSave(folderBefore));
     } else {
         EXPECT_EQ(end, RunEnd::Failed);
-        EXPECT_EQ(last.text, messages::kFileError);
-        EXPECT_EQ(last.caption, messages::kFileErrorCaption);
+        EXPECT_EQ(last.text, texts::kFileError);
+        EXPECT_EQ(last.caption, texts::kFileErrorCaption);
         EXPECT_TRUE(SameBytes(testing::ReadBytes(c.save), c.oldSave ? kOldSave : "<missing>"))
             << "the save path does not hold what it held before the run";
         EXPECT_EQ(testing::ListFolder(c.save.parent_path()), folderBefore) << "a file was left over";
@@ -302,7 +303,7 @@ TEST(RealShrink, SourceCutShortWhileReadIsAFileErrorAndNothingIsLost) {
                   RunEnd::Failed);
 
         ASSERT_FALSE(messages.shown.empty());
-        EXPECT_EQ(messages.shown.back().text, messages::kFileError);
+        EXPECT_EQ(messages.shown.back().text, texts::kFileError);
         EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(source)), shrinkTo);
         EXPECT_EQ(testing::ReadBytes(folder / "text.html"), oldSave ? kOldSave : "<missing>");
         EXPECT_EQ(folder.Listing(), listing) << "a file was left over";

@@ -104,8 +104,9 @@ std::unique_ptr<SaveFile> MemoryFiles::Create(const std::filesystem::path& path,
     return std::make_unique<MemorySaveFile>(*this, path);
 }
 
-Answer ScriptedMessages::Show(const std::string& text, const std::string& caption, Buttons buttons) {
-    shown.push_back({text, caption, buttons});
+Answer ScriptedMessages::Show(const Message& message) {
+    shown.push_back({MessageText(message), std::string(MessageCaption(message.kind)), message.buttons, message.kind,
+                     message.path});
     if (answers.empty()) return Answer::Ok;
     const Answer answer = answers.front();
     answers.erase(answers.begin());

@@ -42,18 +42,21 @@ public:
                                      const SourceFile& source) override;
 };
 
-// Answers message boxes from a script (Ok once the script is used up) and records each box.
+// Answers message boxes from a script (Ok once the script is used up) and records each box as
+// the window words it.
 class ScriptedMessages : public MessageService {
 public:
     struct Box {
         std::string text;
         std::string caption;
         Buttons buttons;
+        MessageKind kind;
+        std::filesystem::path path;
     };
     std::vector<Answer> answers;
     std::vector<Box> shown;
 
-    Answer Show(const std::string& text, const std::string& caption, Buttons buttons) override;
+    Answer Show(const Message& message) override;
 };
 
 // Keeps typed text as it is: the tests' titles and hrefs are already the bytes the page holds.

@@ -1,4 +1,4 @@
-#include "engine/SavePath.h"
+#include "engine/Paths.h"
 
 namespace kovrin {
 
@@ -11,6 +11,15 @@ std::filesystem::path ProposeSavePath(const std::filesystem::path& source) {
     string_type proposed = dot == string_type::npos ? string_type{} : native.substr(0, dot);
     for (const char c : {'.', 'h', 't', 'm', 'l'}) proposed.push_back(static_cast<string_type::value_type>(c));
     return std::filesystem::path(std::move(proposed));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return {utf8.begin(), utf8.end()};
+}
+
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 }  // namespace kovrin

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/SavePath.h"
+#include "engine/Paths.h"
 #include "tests/support/RowName.h"
 
 namespace kovrin {

@@ -1,0 +1,157 @@
+#include "form/MainForm.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "engine/Paths.h"
+#include "form/Text.h"
+
+namespace kovrin::form {
+
+namespace {
+
+constexpr Box BadFileNameBox() {
+    return {"指定したファイル名が正しくありませんでした。", "KOVRIN - エラー", Buttons::Ok};
+}
+
+// The run's messages as the window's boxes.
+class BoxMessages final : public MessageService {
+public:
+    explicit BoxMessages(FormView& view) : view_(view) {}
+
+    Answer Show(const Message& message) override {
+        return view_.ShowBox({MessageText(message), MessageCaption(message.kind), message.buttons});
+    }
+
+private:
+    FormView& view_;
+};
+
+}  // namespace
+
+MainForm::MainForm(FormView& view, FileService& files, const TextEncoder& encoder)
+    : view_(view), files_(files), encoder_(encoder) {
+    enabled_.fill(true);
+    for (const Control box : {Control::chkTagHeader, Control::chkTitle, Control::chkCharCode, Control::chkCss,
+                              Control::chkTagP, Control::chkTagBr})
+        checked_[Index(box)] = true;
+}
+
+void MainForm::TextChanged(Control control, std::u16string_view text) {
+    texts_[Index(control)] = text;
+}
+
+void MainForm::CheckChanged(Control control, bool checked) {
+    if (checked_[Index(control)] == checked) return;
+    checked_[Index(control)] = checked;
+    view_.Refresh(control);
+    ApplyEnablingRules();
+}
+
+void MainForm::CharCodeChanged(std::int32_t index) {
+    if (charCode_ == index) return;
+    charCode_ = index;
+    view_.Refresh(Control::rgrpCharCode);
+}
+
+void MainForm::SetEnabled(Control control, bool enabled) {
+    if (enabled_[Index(control)] == enabled) return;
+    enabled_[Index(control)] = enabled;
+    view_.Refresh(control);
+}
+
+void MainForm::SetText(Control control, std::u16string_view text) {
+    std::u16string& held = texts_[Index(control)];
+    if (held == text) return;
+    std::u16string previous = std::exchange(held, std::u16string(text));
+    try {
+        view_.Refresh(control);
+    } catch (...) {
+        // What the box could not be made to show, the run must not take either.
+        held = std::move(previous);
+        throw;
+    }
+}
+
+void MainForm::ApplyEnablingRules() {
+    // Only the enabled states follow the ticks; a disabled control keeps its tick, text and
+    // selection.
+    const bool header = Checked(Control::chkTagHeader);
+    SetEnabled(Control::chkTitle, header);
+    SetEnabled(Control::txtTitle, header && Checked(Control::chkTitle));
+    SetEnabled(Control::chkCharCode, header);
+    SetEnabled(Control::rgrpCharCode, header && Checked(Control::chkCharCode));
+    SetEnabled(Control::chkCss, header);
+    SetEnabled(Control::txtCss, header && Checked(Control::chkCss));
+}
+
+ConversionOptions MainForm::Options() const {
+    ConversionOptions options;
+    options.tagP = Checked(Control::chkTagP);
+    options.tagBr = Checked(Control::chkTagBr);
+    options.tagHeader = Checked(Control::chkTagHeader);
+    options.title = Checked(Control::chkTitle);
+    options.titleText = Utf8FromUtf16(Text(Control::txtTitle));
+    options.charCode = Checked(Control::chkCharCode);
+    options.charCodeIndex = charCode_;
+    options.css = Checked(Control::chkCss);
+    options.cssHref = Utf8FromUtf16(Text(Control::txtCss));
+    return options;
+}
+
+void MainForm::btnGoClick() {
+    BoxMessages messages(view_);
+    // The paths and options are read inside the run, so that a failure to convert them ends on
+    // the run's own error path.
+    const RunEnd end = RunConversion(
+        [this] {
+            return RunInputs{PathFromText(Text(Control::txtFile)), PathFromText(Text(Control::txtSave)), Options()};
+        },
+        messages, files_, encoder_);
+    if (end == RunEnd::Succeeded) view_.Focus(Control::btnQuit);
+}
+
+void MainForm::btnFileClick() {
+    std::optional<FileChoice> chosen = view_.ChooseFile(lastChoice_);
+    if (!chosen) return;
+    lastChoice_ = std::move(chosen);
+    ProposeSavePathFor(lastChoice_->path);
+}
+
+void MainForm::TakeSourceFile(std::u16string_view path) {
+    FileChoice choice{std::u16string(path), lastChoice_ ? lastChoice_->fileType : 0};
+    lastChoice_ = std::move(choice);
+    ProposeSavePathFor(lastChoice_->path);
+}
+
+void MainForm::ProposeSavePathFor(const std::u16string& path) {
+    try {
+        SetText(Control::txtFile, path);
+        SetText(Control::txtSave, TextFromPath(ProposeSavePath(PathFromText(path))));
+    } catch (...) {
+        // Whatever went wrong, the user is told the name was not right; a path already written
+        // to the source box stays there.
+        view_.ShowBox(BadFileNameBox());
+    }
+}
+
+void MainForm::btnAboutClick() {
+    SetEnabled(Control::btnAbout, false);
+    try {
+        view_.ShowAbout();
+    } catch (...) {
+        SetEnabled(Control::btnAbout, true);
+        throw;
+    }
+    SetEnabled(Control::btnAbout, true);
+    // Disabling the button moved the focus on; it comes back, so that a second Enter does not
+    // press the next button.
+    view_.Focus(Control::btnAbout);
+}
+
+void MainForm::btnQuitClick() {
+    // At once, without closing the window: exit handlers run and buffered output is flushed.
+    std::exit(0);
+}
+
+}  // namespace kovrin::form

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "form/MainForm.h"
+#include "tests/support/MemoryFiles.h"
+#include "tests/support/MessageTexts.h"
+#include "tests/support/RowName.h"
+#include "tests/support/WorkedExample.h"
+
+namespace kovrin::form {
+namespace {
+
+namespace texts = testing::texts;
+using testing::PrintTo;
+
+// A window that shows what the model tells it: it keeps its own copy of each control's state,
+// refreshed only when the model says so, so a missed refresh shows as a difference.
+class RecordingView final : public FormView {
+public:
+    MainForm* form = nullptr;
+    std::map<Control, bool> enabled;
+    std::map<Control, bool> checked;
+    std::map<Control, std::u16string> texts;
+    std::int32_t charCode = -2;
+    std::vector<Control> focus;
+    std::vector<Box> boxes;
+    std::vector<Answer> answers;  // for the boxes in turn; Ok once used up
+
+    std::vector<std::optional<FileChoice>> dialogOpenedAt;
+    std::vector<std::optional<FileChoice>> choices;  // what the user does in each dialog, in turn
+
+    std::function<void()> aboutShown = [] {};
+    std::function<void(Control)> refreshing = [](Control) {};
+
+    void ShowAll() {
+        for (const Control control : kTabOrder) Refresh(control);
+    }
+
+    void Refresh(Control control) override {
+        refreshing(control);
+        enabled[control] = form->Enabled(control);
+        checked[control] = form->Checked(control);
+        texts[control] = form->Text(control);
+        if (control == Control::rgrpCharCode) charCode = form->CharCodeIndex();
+    }
+
+    void Focus(Control control) override { focus.push_back(control); }
+
+    Answer ShowBox(const Box& box) override {
+        boxes.push_back(box);
+        if (answers.empty()) return Answer::Ok;
+        const Answer answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+
+    std::optional<FileChoice> ChooseFile(const std::optional<FileChoice>& last) override {
+        dialogOpenedAt.push_back(last);
+        std::optional<FileChoice> choice;
+        if (!choices.empty()) {
+            choice = choices.front();
+            choices.erase(choices.begin());
+        }
+        return choice;
+    }
+
+    void ShowAbout() override { aboutShown(); }
+};
+
+class Form : public ::testing::Test {
+protected:
+    testing::MemoryFiles files;
+    testing::BytesAsTyped encoder;
+    RecordingView view;
+    MainForm form{view, files, encoder};
+
+    void SetUp() override {
+        view.form = &form;
+        view.ShowAll();
+        files.folders = {"/d"};
+    }
+
+    std::set<Control> Disabled() const {
+        std::set<Control> disabled;
+        for (const Control control : kTabOrder)
+            if (!form.Enabled(control)) disabled.insert(control);
+        return disabled;
+    }
+
+    // The view shows every control as the model holds it.
+    void ExpectViewShowsModel() const {
+        for (const Control control : kTabOrder) {
+            EXPECT_EQ(view.enabled.at(control), form.Enabled(control)) << static_cast<int>(control);
+            EXPECT_EQ(view.checked.at(control), form.Checked(control)) << static_cast<int>(control);
+            EXPECT_EQ(view.texts.at(control), form.Text(control)) << static_cast<int>(control);
+        }
+        EXPECT_EQ(view.charCode, form.CharCodeIndex());
+    }
+
+    // The user types into an edit box: the view shows it already and tells the model.
+    void Type(Control edit, const std::u16string& text) {
+        view.texts[edit] = text;
+        form.TextChanged(edit, text);
+    }
+
+    void Choose(const std::u16string& path, std::size_t type = 0) {
+        view.choices.push_back(FileChoice{path, type});
+        form.btnFileClick();
+    }
+
+    void Cancel() {
+        view.choices.push_back(std::nullopt);
+        form.btnFileClick();
+    }
+};
+
+TEST_F(Form, OpensWithEveryOptionAtItsDefault) {
+    const ConversionOptions options = form.Options();
+    const ConversionOptions defaults;
+    EXPECT_TRUE(options.tagP && options.tagBr && options.tagHeader && options.title && options.charCode && options.css);
+    EXPECT_EQ(options.charCodeIndex, defaults.charCodeIndex);
+    EXPECT_EQ(options.titleText, "");
+    EXPECT_EQ(options.cssHref, "");
+    EXPECT_TRUE(Disabled().empty());
+    for (const Control edit : {Control::txtFile, Control::txtSave, Control::txtTitle, Control::txtCss})
+        EXPECT_EQ(form.Text(edit), u"");
+    EXPECT_EQ(form.CharCodeIndex(), 0);
+}
+
+// A tick set (1) or cleared (0) on a check box, as the user or the program changes it.
+struct Tick {
+    Control box;
+    bool checked;
+};
+
+struct RulesRow {
+    const char* name;
+    std::vector<Tick> ticks;
+    std::set<Control> disabled;
+};
+
+class EnablingRules : public Form, public ::testing::WithParamInterface<RulesRow> {};
+
+TEST_P(EnablingRules, FollowTheTicks) {
+    const RulesRow& row = GetParam();
+    std::map<Control, bool> ticks;
+    for (const Control control : kTabOrder) ticks[control] = form.Checked(control);
+    for (const Tick& tick : row.ticks) {
+        form.CheckChanged(tick.box, tick.checked);
+        ticks[tick.box] = tick.checked;
+    }
+    EXPECT_EQ(Disabled(), row.disabled);
+    // The rules set only enabled states: every tick stays as it was set.
+    for (const Control control : kTabOrder) EXPECT_EQ(form.Checked(control), ticks[control]);
+    ExpectViewShowsModel();
+}
+
+const std::set<Control> kHeaderDependants = {Control::chkTitle, Control::txtTitle, Control::chkCharCode,
+                                             Control::rgrpCharCode, Control::chkCss, Control::txtCss};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EnablingRules,
+    ::testing::Values(
+        RulesRow{"headerOffDisablesItsSixDependants", {{Control::chkTagHeader, false}}, kHeaderDependants},
+        RulesRow{"headerOnAgainEnablesThemAll", {{Control::chkTagHeader, false}, {Control::chkTagHeader, true}}, {}},
+        RulesRow{"titleOffDisablesOnlyItsText", {{Control::chkTitle, false}}, {Control::txtTitle}},
+        RulesRow{"charCodeOffDisablesOnlyTheEncodings", {{Control::chkCharCode, false}}, {Control::rgrpCharCode}},
+        RulesRow{"cssOffDisablesOnlyItsText", {{Control::chkCss, false}}, {Control::txtCss}},
+        RulesRow{"anUntickedBoxKeepsItsFieldDisabledThroughTheHeader",
+                 {{Control::chkCharCode, false}, {Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
+                 {Control::rgrpCharCode}},
+        RulesRow{"aBoxTickedWhileDisabledEnablesItsFieldWithTheHeader",
+                 {{Control::chkTagHeader, false}, {Control::chkTitle, false}, {Control::chkTitle, true},
+                  {Control::chkTagHeader, true}},
+                 {}},
+        RulesRow{"allThreeOffThenHeaderOffAndOn",
+                 {{Control::chkTitle, false}, {Control::chkCharCode, false}, {Control::chkCss, false},
+                  {Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
+                 {Control::txtTitle, Control::rgrpCharCode, Control::txtCss}},
+        RulesRow{"paragraphAndBreakBoxesHaveNoDependants", {{Control::chkTagP, false}, {Control::chkTagBr, false}}, {}},
+        RulesRow{"settingTheSameTickChangesNothing", {{Control::chkTagHeader, true}}, {}}),
+    testing::RowName());
+
+TEST_F(Form, RunCopiesEveryOptionWhetherItsControlIsEnabledOrNot) {
+    Type(Control::txtTitle, u"議事録");
+    Type(Control::txtCss, u"a.css");
+    form.CharCodeChanged(2);
+    form.CheckChanged(Control::chkTagHeader, false);
+    form.CheckChanged(Control::chkTagBr, false);
+
+    const ConversionOptions options = form.Options();
+    EXPECT_FALSE(options.tagHeader);
+    EXPECT_FALSE(options.tagBr);
+    EXPECT_TRUE(options.tagP);
+    EXPECT_TRUE(options.title);
+    EXPECT_EQ(options.titleText, "議事録");
+    EXPECT_TRUE(options.charCode);
+    EXPECT_EQ(options.charCodeIndex, 2);
+    EXPECT_TRUE(options.css);
+    EXPECT_EQ(options.cssHref, "a.css");
+    EXPECT_FALSE(form.Enabled(Control::txtTitle));
+}
+
+struct ProposalRow {
+    const char* name;
+    std::u16string chosen;
+    std::u16string proposed;
+};
+
+class Proposal : public Form, public ::testing::WithParamInterface<ProposalRow> {};
+
+TEST_P(Proposal, FillsBothBoxes) {
+    Type(Control::txtSave, u"/typed/by hand.htm");
+    Choose(GetParam().chosen);
+    EXPECT_EQ(form.Text(Control::txtFile), GetParam().chosen);
+    EXPECT_EQ(form.Text(Control::txtSave), GetParam().proposed);
+    EXPECT_TRUE(view.boxes.empty());
+    ExpectViewShowsModel();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Proposal,
+    ::testing::Values(ProposalRow{"drivePath", u"D:\\data\\memo.txt", u"D:\\data\\memo.html"},
+                      ProposalRow{"onlyTheLastDotCounts", u"D:\\data\\memo.old.txt", u"D:\\data\\memo.old.html"},
+                      ProposalRow{"noDotAtAll", u"D:\\data\\readme", u".html"},
+                      ProposalRow{"dotOnlyInAFolderName", u"D:\\rel.2\\readme", u"D:\\rel.html"},
+                      ProposalRow{"alreadyHtmlGivesTheSourceItself", u"/d/page.html", u"/d/page.html"},
+                      ProposalRow{"japaneseNames", u"/文書/日本語のメモ.txt", u"/文書/日本語のメモ.html"},
+                      ProposalRow{"halfWidthKatakana", u"/tmp/ﾃｷｽﾄ.txt", u"/tmp/ﾃｷｽﾄ.html"},
+                      ProposalRow{"characterOutsideTheBasicPlane", u"/d/\U0001F600.txt", u"/d/\U0001F600.html"}),
+    testing::RowName());
+
+TEST_F(Form, CancelChangesNeitherBoxNorWhereTheDialogOpens) {
+    Choose(u"/d/first.log", 1);
+    Type(Control::txtSave, u"/elsewhere/edited.htm");
+    Cancel();
+    Cancel();
+    EXPECT_EQ(form.Text(Control::txtFile), u"/d/first.log");
+    EXPECT_EQ(form.Text(Control::txtSave), u"/elsewhere/edited.htm");
+    ASSERT_EQ(view.dialogOpenedAt.size(), 3u);
+    EXPECT_FALSE(view.dialogOpenedAt[0].has_value());
+    for (std::size_t i = 1; i < 3; ++i) {
+        ASSERT_TRUE(view.dialogOpenedAt[i].has_value());
+        EXPECT_EQ(view.dialogOpenedAt[i]->path, u"/d/first.log");
+        EXPECT_EQ(view.dialogOpenedAt[i]->fileType, 1u);
+    }
+}
+
+TEST_F(Form, SecondChoiceReplacesBothBoxesAndIsWhereTheDialogOpensNext) {
+    Choose(u"/d/one.txt");
+    Type(Control::txtSave, u"/typed.htm");
+    Choose(u"/その他/二番目.text", 1);
+    Cancel();
+    EXPECT_EQ(form.Text(Control::txtFile), u"/その他/二番目.text");
+    EXPECT_EQ(form.Text(Control::txtSave), u"/その他/二番目.html");
+    ASSERT_TRUE(view.dialogOpenedAt.back().has_value());
+    EXPECT_EQ(view.dialogOpenedAt.back()->path, u"/その他/二番目.text");
+    EXPECT_EQ(view.dialogOpenedAt.back()->fileType, 1u);
+}
+
+TEST_F(Form, FileHandedOverIsTakenAsAChoice) {
+    Choose(u"/d/one.log", 1);
+    form.TakeSourceFile(u"/d/dropped.txt");
+    EXPECT_EQ(form.Text(Control::txtFile), u"/d/dropped.txt");
+    EXPECT_EQ(form.Text(Control::txtSave), u"/d/dropped.html");
+    Cancel();
+    ASSERT_TRUE(view.dialogOpenedAt.back().has_value());
+    EXPECT_EQ(view.dialogOpenedAt.back()->path, u"/d/dropped.txt");
+    EXPECT_EQ(view.dialogOpenedAt.back()->fileType, 1u);
+}
+
+TEST_F(Form, FailureWhileProposingShowsTheBadNameBoxAndKeepsTheChosenPath) {
+    Type(Control::txtSave, u"/typed/by hand.html");
+    view.refreshing = [](Control control) {
+        if (control == Control::txtSave) throw std::runtime_error("the save box cannot be shown");
+    };
+    Choose(u"/d/memo.txt");
+    view.refreshing = [](Control) {};
+
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "指定したファイル名が正しくありませんでした。");
+    EXPECT_EQ(view.boxes[0].caption, "KOVRIN - エラー");
+    EXPECT_EQ(view.boxes[0].buttons, Buttons::Ok);
+    EXPECT_EQ(form.Text(Control::txtFile), u"/d/memo.txt");
+    EXPECT_EQ(view.texts[Control::txtFile], u"/d/memo.txt");
+    EXPECT_EQ(form.Text(Control::txtSave), u"/typed/by hand.html");
+    EXPECT_EQ(view.texts[Control::txtSave], u"/typed/by hand.html");
+
+    // The window goes on working.
+    Choose(u"/d/次.txt");
+    EXPECT_EQ(form.Text(Control::txtSave), u"/d/次.html");
+    EXPECT_EQ(view.boxes.size(), 1u);
+}
+
+TEST_F(Form, SuccessfulRunMovesTheFocusToQuit) {
+    files.files["/d/例.txt"] = testing::kExampleSource;
+    Type(Control::txtFile, u"/d/例.txt");
+    Type(Control::txtSave, u"/d/例.html");
+    form.btnGoClick();
+    EXPECT_EQ(files.files["/d/例.html"], testing::kExampleDocument);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, texts::kSucceeded);
+    EXPECT_EQ(view.boxes[0].caption, texts::kSucceededCaption);
+    EXPECT_EQ(view.focus, std::vector<Control>{Control::btnQuit});
+}
+
+struct RunEndRow {
+    const char* name;
+    std::u16string source;
+    std::vector<Answer> answers;
+    std::vector<std::string> boxTexts;
+};
+
+class RunEndings : public Form, public ::testing::WithParamInterface<RunEndRow> {};
+
+TEST_P(RunEndings, LeaveTheFocusWhereItWas) {
+    files.files["/d/in.txt"] = "text";
+    files.files["/d/out.html"] = "old";
+    Type(Control::txtFile, GetParam().source);
+    Type(Control::txtSave, u"/d/out.html");
+    view.answers = GetParam().answers;
+    form.btnGoClick();
+    std::vector<std::string> shown;
+    for (const Box& box : view.boxes) shown.push_back(box.text);
+    EXPECT_EQ(shown, GetParam().boxTexts);
+    EXPECT_TRUE(view.focus.empty());
+    EXPECT_EQ(files.files["/d/out.html"], "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RunEndings,
+    ::testing::Values(RunEndRow{"emptySourceShowsNothing", u"", {}, {}},
+                      RunEndRow{"missingSourceIsNamed", u"/d/なし.txt", {}, {"/d/なし.txt" + texts::kSourceMissing}},
+                      RunEndRow{"cancelAtTheOverwriteQuestion", u"/d/in.txt", {Answer::Cancel},
+                                {"/d/out.html" + texts::kOverwrite}}),
+    testing::RowName());
+
+TEST_F(Form, AboutIsDisabledWhileItsBoxIsOpen) {
+    std::vector<bool> enabledWhileOpen;
+    view.aboutShown = [&] {
+        enabledWhileOpen.push_back(form.Enabled(Control::btnAbout));
+        enabledWhileOpen.push_back(view.enabled.at(Control::btnAbout));
+    };
+    form.btnAboutClick();
+    EXPECT_EQ(enabledWhileOpen, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(form.Enabled(Control::btnAbout));
+    EXPECT_TRUE(view.enabled.at(Control::btnAbout));
+    EXPECT_EQ(view.focus, std::vector<Control>{Control::btnAbout});
+}
+
+TEST_F(Form, AboutComesBackWhenItsBoxFails) {
+    view.aboutShown = [] { throw std::runtime_error("no box"); };
+    EXPECT_THROW(form.btnAboutClick(), std::runtime_error);
+    EXPECT_TRUE(form.Enabled(Control::btnAbout));
+    EXPECT_TRUE(view.enabled.at(Control::btnAbout));
+}
+
+TEST_F(Form, EncodingSelectionIsShown) {
+    form.CharCodeChanged(1);
+    EXPECT_EQ(form.CharCodeIndex(), 1);
+    EXPECT_EQ(form.Options().charCodeIndex, 1);
+    ExpectViewShowsModel();
+}
+
+}  // namespace
+}  // namespace kovrin::form
