@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <utility>
 #include <ostream>
 #include <vector>
 
 #include "cli/ConsoleMessages.h"
 #include "engine/ConversionRun.h"
 #include "engine/Paths.h"
+#include "platform/Files.h"
 #include "platform/TextEncoding.h"
 
 namespace kovrin::cli {
@@ -31,12 +35,18 @@ constexpr std::string_view kHelp =
     "  --no-p              段落を <p> で囲まない\n"
     "  --no-br             改行に <br> を付けない\n"
     "  -f, --force         既存の保存ファイルを確認せずに置き換える\n"
+    "  --no-sync           保存ファイルをディスクに書き出すのを待たない (捨てる出力向け。\n"
+    "                      停電などで直前に保存した文書が失われることがある)\n"
     "  -h, --help          この説明を表示する\n"
     "  --version           バージョンを表示する\n"
     "  --                  以降の引数をすべて SOURCE とする\n"
     "\n"
+    "SOURCE が \"-\" なら標準入力を読み、-o がなければ標準出力に書きます。\"-o -\" は標準\n"
+    "出力に書きます。同じ呼び出しのほかの SOURCE が書いた保存ファイルには書きません。\n"
+    "\n"
     "保存ファイルが既にあるとき、-f がなければ端末で上書きしてよいか尋ねます。\n"
-    "標準入力が端末でなければそのファイルを残し、その SOURCE は変換しません。\n"
+    "標準入力が端末でないとき (または SOURCE が \"-\" のとき) はそのファイルを残し、\n"
+    "その SOURCE は変換しません。\n"
     "\n"
     "終了ステータス:\n"
     "  0  すべての SOURCE を変換した\n"
@@ -49,7 +59,7 @@ constexpr std::string_view kHelpHint = "詳しくは「kovrin-convert --help」�
 constexpr std::array<std::string_view, 3> kCharsets = {"iso-2022-jp", "shift_jis", "euc-jp"};
 constexpr std::string_view kNoCharset = "none";
 
-enum class Option { Output, NoFrame, Title, Charset, Css, NoP, NoBr, Force, Help, Version };
+enum class Option { Output, NoFrame, Title, Charset, Css, NoP, NoBr, Force, NoSync, Help, Version };
 
 struct OptionSpec {
     Option option;
@@ -58,7 +68,7 @@ struct OptionSpec {
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 10> kOptions = {{
+constexpr std::array<OptionSpec, 11> kOptions = {{
     {Option::Output, 'o', "output", true},
     {Option::NoFrame, '\0', "no-frame", false},
     {Option::Title, '\0', "title", true},
@@ -67,11 +77,44 @@ constexpr std::array<OptionSpec, 10> kOptions = {{
     {Option::NoP, '\0', "no-p", false},
     {Option::NoBr, '\0', "no-br", false},
     {Option::Force, 'f', "force", false},
+    {Option::NoSync, '\0', "no-sync", false},
     {Option::Help, 'h', "help", false},
     {Option::Version, '\0', "version", false},
 }};
 
 enum class Action { Convert, Help, Version };
+
+// As SOURCE standard input, as the save path standard output.
+constexpr std::string_view kStandardStream = "-";
+
+// The run's files, with the standard streams in them: the SOURCE "-" is standard input, read when
+// the run opens it, and where the document goes to standard output the run's save path is empty,
+// which names no file.
+class StreamFiles final : public FileService {
+public:
+    StreamFiles(FileService& files, bool toStandardOutput, bool durable)
+        : files_(files), toStandardOutput_(toStandardOutput), durable_(durable) {}
+
+    bool FileExists(const std::filesystem::path& path) override {
+        return IsStandardInput(path) || files_.FileExists(path);
+    }
+
+    std::unique_ptr<SourceFile> OpenRead(const std::filesystem::path& path) override {
+        return IsStandardInput(path) ? platform::SpoolStandardInput() : files_.OpenRead(path);
+    }
+
+    std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) override {
+        if (toStandardOutput_ && path.empty()) return platform::StandardOutputFile(durable_);
+        return files_.Create(path, source);
+    }
+
+private:
+    static bool IsStandardInput(const std::filesystem::path& path) { return path == kStandardStream; }
+
+    FileService& files_;
+    bool toStandardOutput_;
+    bool durable_;
+};
 
 // What the command line asks for. The options start as the window opens.
 struct Invocation {
@@ -79,8 +122,15 @@ struct Invocation {
     ConversionOptions options;
     std::optional<std::filesystem::path> output;
     bool force = false;
+    bool durable = true;
     std::vector<std::string> sources;
 };
+
+// True when both paths name one existing file, by any names.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -115,6 +165,9 @@ public:
         if (invocation.sources.empty()) return "SOURCE がありません。";
         if (invocation.output && invocation.sources.size() > 1) {
             return "-o, --output は SOURCE が一つのときだけ使えます。";
+        }
+        if (std::count(invocation.sources.begin(), invocation.sources.end(), kStandardStream) > 1) {
+            return "標準入力 (-) を SOURCE にできるのは一度だけです。";
         }
         return std::nullopt;
     }
@@ -184,6 +237,9 @@ private:
             case Option::Force:
                 inv.force = true;
                 break;
+            case Option::NoSync:
+                inv.durable = false;
+                break;
             case Option::Help:
                 inv.action = Action::Help;
                 break;
@@ -219,7 +275,7 @@ private:
 }  // namespace
 
 int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal, std::ostream& out,
-         std::ostream& err, FileService& files) {
+         std::ostream& err) {
     Invocation invocation;
     if (const auto error = Parser(args).Parse(invocation)) {
         err << kProgramName << ": " << *error << '\n' << kHelpHint << std::flush;
@@ -234,21 +290,42 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
         return kAllConverted;
     }
 
-    const Overwrite overwrite = invocation.force ? Overwrite::Replace
-                                : inIsTerminal   ? Overwrite::Ask
-                                                 : Overwrite::Keep;
+    // Standard input that holds a document holds no answers.
+    const bool readsStandardInput =
+        std::find(invocation.sources.begin(), invocation.sources.end(), kStandardStream) != invocation.sources.end();
+    const Overwrite overwrite = invocation.force                       ? Overwrite::Replace
+                                : inIsTerminal && !readsStandardInput ? Overwrite::Ask
+                                                                       : Overwrite::Keep;
     ConsoleMessages console(err, in, overwrite);
     const platform::SystemTextEncoder encoder;
+    const auto files = platform::MakeFileService({invocation.durable, {}});
+    // The save files this call has written, and the sources they were written for.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> written;
     bool allConverted = true;
     for (const std::string& arg : invocation.sources) {
         const std::filesystem::path source = PathFromUtf8(arg);
-        const std::filesystem::path save = invocation.output ? *invocation.output : ProposeSavePath(source);
-        const RunEnd end = RunConversion(source, save, invocation.options, console, files, encoder);
+        const bool toStandardOutput =
+            invocation.output ? *invocation.output == kStandardStream : arg == kStandardStream;
+        const std::filesystem::path save = toStandardOutput ? std::filesystem::path()
+                                           : invocation.output ? *invocation.output
+                                                               : ProposeSavePath(source);
+        if (const auto earlier = std::find_if(written.begin(), written.end(),
+                                              [&](const auto& w) { return SameFile(w.first, save); });
+            earlier != written.end()) {
+            err << kProgramName << ": " << Utf8FromPath(source) << ": 保存ファイル " << Utf8FromPath(save)
+                << " には " << Utf8FromPath(earlier->second) << " を変換して書いたので、上書きしません。\n"
+                << std::flush;
+            allConverted = false;
+            continue;
+        }
+        StreamFiles streams(*files, toStandardOutput, invocation.durable);
+        const RunEnd end = RunConversion(source, save, invocation.options, console, streams, encoder);
         if (end == RunEnd::NoSource) {
             // The window stays silent on an empty source box; here an empty SOURCE is an argument
             // that names no file, and a script is told so.
             console.Show({MessageKind::SourceMissing, source, Buttons::Ok});
         }
+        if (end == RunEnd::Succeeded && !toStandardOutput) written.emplace_back(save, source);
         allConverted = allConverted && end == RunEnd::Succeeded;
     }
     return allConverted ? kAllConverted : kSomeNotConverted;

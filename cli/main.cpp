@@ -4,10 +4,9 @@
 
 #include "cli/Cli.h"
 #include "platform/Console.h"
-#include "platform/Files.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const auto files = kovrin::platform::MakeFileService();
-    return kovrin::cli::Main(args, std::cin, kovrin::platform::StandardInputIsTerminal(), std::cout, std::cerr, *files);
+    kovrin::platform::PrepareStandardStreams();
+    return kovrin::cli::Main(args, std::cin, kovrin::platform::StandardInputIsTerminal(), std::cout, std::cerr);
 }

@@ -6,4 +6,8 @@ namespace kovrin::platform {
 // question can be asked there and answered by a person.
 bool StandardInputIsTerminal();
 
+// Readies the standard streams for a command line program: a write to a closed pipe fails with
+// an error the program reports, instead of ending it at once.
+void PrepareStandardStreams();
+
 }  // namespace kovrin::platform

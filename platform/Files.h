@@ -1,10 +1,29 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/ConversionRun.h"
 
 namespace kovrin::platform {
+
+// A step by which a save file reaches the disk and takes the save path's place.
+enum class SaveStep {
+    Write,        // a piece of the document is handed to the system
+    Flush,        // the document is written out to the device
+    Rename,       // the new file takes the save path's place
+    FlushFolder,  // the folder's new entry is written out to the device
+};
+
+struct SaveSettings {
+    // Flush the document before it takes the save path's place, and the folder after it: once
+    // a run has reported success, a power cut leaves the new document whole at the save path,
+    // and a write error the device reports late fails the run. Off only for throw-away output.
+    bool durable = true;
+    // A test seam: told of each step before it is taken; answering false makes the step fail as
+    // the system's call would.
+    std::function<bool(SaveStep)> watch;
+};
 
 // The file layer of this operating system (files_posix.cpp on Linux; a Windows layer stands
 // beside it behind this same declaration).
@@ -19,12 +38,24 @@ namespace kovrin::platform {
 //   run, and the source by any name (another spelling, a hard link, a symbolic link). The source
 //   must be one that this service opened; any other SourceFile is refused, since its identity
 //   cannot be checked.
-// - Create writes into a new file beside the save file and puts it in place only on Commit, so an
-//   existing save file keeps its content (and its permission bits are carried over) until then.
-//   A symbolic link at the save path stays; its target receives the new content. Where no new
-//   file can be made in that folder but an existing save file may be written, it is emptied and
-//   written in place; its old content (up to 64 MiB; a larger file is refused there) is kept
-//   aside and put back if the run fails.
-std::unique_ptr<FileService> MakeFileService();
+// - Create writes into a new file beside the save file; Commit flushes it, renames it over the
+//   save path and flushes the folder (see SaveSettings), so an existing save file keeps its
+//   content until then and after a power cut the save path holds the old document or the new
+//   one, whole. The replaced file's permission bits are carried over. A symbolic link at the
+//   save path stays; its target receives the new content.
+// - Where no new file can be made in that folder, or the existing save file may be written but
+//   not replaced (another owner's file in a folder with the sticky bit, such as /tmp), it is
+//   emptied and written in place; its old content (up to 64 MiB; a larger file is refused
+//   there) is kept aside and put back if the run fails, and Commit flushes it.
+std::unique_ptr<FileService> MakeFileService(SaveSettings settings = {});
+
+// Standard input, read to its end into a temporary file that has no name (the run needs the
+// source's size), as a source that FileService::Create accepts. Memory stays bounded whatever
+// its length. nullptr when it cannot be read or the copy cannot be made.
+std::unique_ptr<SourceFile> SpoolStandardInput();
+
+// Standard output as a save file: written as the run goes, with nothing to put in place. With
+// `durable`, Commit flushes it where it is a file on a disk.
+std::unique_ptr<SaveFile> StandardOutputFile(bool durable);
 
 }  // namespace kovrin::platform

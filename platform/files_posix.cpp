@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstddef>
 #include <limits>
 #include <random>
@@ -118,23 +119,53 @@ private:
     Fd fd_;
 };
 
-// The save file: either a new file beside the save path that Commit renames over it, or (where no
-// new file could be made there) the save file itself, emptied and written in place, with its old
-// content kept aside to put back if the run fails.
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Writes a folder's entries out to the device, so that a rename in it survives a power cut.
+bool FlushFolder(const fs::path& folder) {
+    const Fd fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
+    if (!fd) return false;
+    int result = -1;
+    do {
+        result = ::fsync(fd.Get());
+    } while (result != 0 && errno == EINTR);
+    // A file system that cannot flush a folder has nothing there to lose.
+    return result == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+bool FlushData(const Fd& fd) {
+    int result = -1;
+    do {
+        result = ::fdatasync(fd.Get());
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// The save file: either a new file beside the save path that Commit flushes and renames over it,
+// or (where it cannot be replaced that way) the save file itself, emptied and written in place,
+// with its old content kept aside to put back if the run fails.
 class PosixSaveFile final : public SaveFile {
 public:
     // Writes into the new file `temp` at `tempPath`; `held` keeps the lock on an existing save
     // file until the end.
-    PosixSaveFile(Fd temp, fs::path tempPath, const struct stat& tempStat, Fd held, fs::path target)
-        : out_(std::move(temp)),
+    PosixSaveFile(const SaveSettings& settings, Fd temp, fs::path tempPath, const struct stat& tempStat, Fd held,
+                  fs::path target)
+        : settings_(settings),
+          out_(std::move(temp)),
           tempPath_(std::move(tempPath)),
           tempStat_(tempStat),
           held_(std::move(held)),
           target_(std::move(target)) {}
 
     // Writes straight into the (already emptied) save file at `target`, which held `previous`.
-    PosixSaveFile(Fd inPlace, fs::path target, std::string previous)
-        : out_(std::move(inPlace)), inPlace_(true), previous_(std::move(previous)), target_(std::move(target)) {}
+    PosixSaveFile(const SaveSettings& settings, Fd inPlace, fs::path target, std::string previous)
+        : settings_(settings),
+          out_(std::move(inPlace)),
+          inPlace_(true),
+          previous_(std::move(previous)),
+          target_(std::move(target)) {}
 
     PosixSaveFile(const PosixSaveFile&) = delete;
     PosixSaveFile& operator=(const PosixSaveFile&) = delete;
@@ -162,21 +193,30 @@ public:
 
     bool Commit() override {
         if (!out_ || failed_) return false;
-        // Not flushed to the disk first: that waits longer than the whole conversion on a large
-        // document, and guards only against a crash in the next moments leaving empty or partial
-        // the old file, which the user agreed to replace. The source is never at risk, and a
-        // second run gives the document again.
-        bool ok = out_.Close();
-        if (ok && !tempPath_.empty()) ok = PutInPlace();
+        // The document reaches the device before it takes the save path's place: a write error
+        // the device reports only now fails the run, with the old save file still whole.
+        if (settings_.durable && !(Allow(SaveStep::Flush) && FlushData(out_))) return false;
+        if (!out_.Close()) return false;
+        if (!inPlace_) {
+            if (!Allow(SaveStep::Rename) || ::rename(tempPath_.c_str(), target_.c_str()) != 0) return false;
+            tempPath_.clear();  // the new file is the save file now
+        }
         held_.Reset();
-        committed_ = ok;
-        return ok;
+        committed_ = true;
+        // The rename is on the device only with its folder. A failure there is reported, though
+        // the new document stays at the save path.
+        if (!inPlace_ && settings_.durable && !(Allow(SaveStep::FlushFolder) && FlushFolder(FolderOf(target_))))
+            return false;
+        return true;
     }
 
 private:
+    bool Allow(SaveStep step) const { return !settings_.watch || settings_.watch(step); }
+
     // Stores `count` bytes, however many calls it takes; returns how many were stored.
     std::int64_t WriteAll(const char* data, std::int64_t count) {
         std::int64_t total = 0;
+        if (count > 0 && !Allow(SaveStep::Write)) return 0;
         while (total < count) {
             const auto chunk = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
             const ssize_t put = ::write(out_.Get(), data + total, chunk);
@@ -185,26 +225,6 @@ private:
             total += put;
         }
         return total;
-    }
-
-    // Puts the new file at the save path in one step. Where the file held since Create is still
-    // there, the two names are exchanged and the old file, now under the temporary name, is
-    // removed: ext4 answers a rename over an existing file by writing the new one out at once and
-    // waiting for the device, as long as a whole conversion on a large document, for a guard the
-    // run does not need (see Commit). Elsewhere, or where exchanging is not supported, a rename.
-    bool PutInPlace() {
-        struct stat held {};
-        struct stat there {};
-        if (held_ && ::fstat(held_.Get(), &held) == 0 && ::lstat(target_.c_str(), &there) == 0 &&
-            SameFile(held, there) &&
-            ::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
-            ::unlink(tempPath_.c_str());
-            tempPath_.clear();
-            return true;
-        }
-        if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return false;
-        tempPath_.clear();
-        return true;
     }
 
     // A run that wrote in place failed: the file gets its old content back (the room it took is
@@ -222,6 +242,7 @@ private:
         ::fsync(out_.Get());
     }
 
+    SaveSettings settings_;
     Fd out_;
     bool failed_ = false;  // some bytes could not be stored: the file is incomplete
     bool inPlace_ = false;
@@ -304,8 +325,19 @@ Fd MakeTempFile(const fs::path& folder, fs::path& tempPath, struct stat& tempSta
     return {};
 }
 
+// False where the file may be written but a rename may not take its name: another owner's file in
+// a folder with the sticky bit that is not ours either (the superuser may do both).
+bool CanReplace(const struct stat& file, const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    const uid_t me = ::geteuid();
+    return (st.st_mode & S_ISVTX) == 0 || me == 0 || file.st_uid == me || st.st_uid == me;
+}
+
 class PosixFileService final : public FileService {
 public:
+    explicit PosixFileService(SaveSettings settings) : settings_(std::move(settings)) {}
+
     bool FileExists(const fs::path& path) override {
         struct stat st {};
         return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -342,32 +374,107 @@ public:
             return nullptr;
         }
 
-        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        fs::path tempPath;
-        struct stat tempStat {};
-        if (Fd temp = MakeTempFile(folder, tempPath, tempStat)) {
-            if (held && ::fchmod(temp.Get(), old.st_mode & 07777) != 0) {
-                ::unlink(tempPath.c_str());
-                return nullptr;
+        const fs::path folder = FolderOf(target);
+        if (!held || CanReplace(old, folder)) {
+            fs::path tempPath;
+            struct stat tempStat {};
+            if (Fd temp = MakeTempFile(folder, tempPath, tempStat)) {
+                if (held && ::fchmod(temp.Get(), old.st_mode & 07777) != 0) {
+                    ::unlink(tempPath.c_str());
+                    return nullptr;
+                }
+                return std::make_unique<PosixSaveFile>(settings_, std::move(temp), std::move(tempPath), tempStat,
+                                                       std::move(held), std::move(target));
             }
-            return std::make_unique<PosixSaveFile>(std::move(temp), std::move(tempPath), tempStat,
-                                                   std::move(held), std::move(target));
         }
 
-        // No new file can be made in the folder: an existing save file is written in place, its
-        // old content kept aside so that a failed run can put it back.
+        // No new file can take the save path's place: an existing save file is written in place,
+        // its old content kept aside so that a failed run can put it back.
         std::string previous;
         if (!held || old.st_size > kMaxKeptInPlace || !ReadWhole(held, old.st_size, previous) ||
             ::ftruncate(held.Get(), 0) != 0)
             return nullptr;
-        return std::make_unique<PosixSaveFile>(std::move(held), std::move(target), std::move(previous));
+        return std::make_unique<PosixSaveFile>(settings_, std::move(held), std::move(target), std::move(previous));
     }
+
+private:
+    SaveSettings settings_;
 };
+
+// Standard output as the run's save file.
+class StandardOutput final : public SaveFile {
+public:
+    explicit StandardOutput(bool durable) : durable_(durable) {}
+
+    std::int64_t Write(const char* data, std::int64_t count) override {
+        std::int64_t total = 0;
+        while (total < count) {
+            const auto chunk = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
+            const ssize_t put = ::write(STDOUT_FILENO, data + total, chunk);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;  // a closed pipe, a full disk
+            total += put;
+        }
+        return total == 0 && count > 0 ? -1 : total;
+    }
+
+    bool Commit() override {
+        struct stat st {};
+        if (!durable_ || ::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+        int result = -1;
+        do {
+            result = ::fdatasync(STDOUT_FILENO);
+        } while (result != 0 && errno == EINTR);
+        return result == 0 || errno == EINVAL;
+    }
+
+private:
+    bool durable_;
+};
+
+// A new file without a name in the system's temporary folder; an invalid Fd when none can be made.
+Fd MakeNamelessFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = tmp != nullptr && *tmp != '\0' ? fs::path(tmp) : fs::path("/tmp");
+    Fd fd = OpenFile(folder, O_RDWR | O_TMPFILE | O_EXCL, 0600);
+    if (fd) return fd;
+    // A file system without nameless files: a named one, removed at once.
+    std::string name = (folder / ".kovrin-XXXXXX").string();
+    const int made = ::mkostemp(name.data(), O_CLOEXEC);
+    if (made < 0) return {};
+    ::unlink(name.c_str());
+    return Fd(made);
+}
 
 }  // namespace
 
-std::unique_ptr<FileService> MakeFileService() {
-    return std::make_unique<PosixFileService>();
+std::unique_ptr<SourceFile> SpoolStandardInput() {
+    Fd spool = MakeNamelessFile();
+    if (!spool) return nullptr;
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer.get(), kPiece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return nullptr;
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(spool.Get(), buffer.get() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return nullptr;
+            done += put;
+        }
+    }
+    if (!LockExclusive(spool)) return nullptr;
+    return std::make_unique<PosixSourceFile>(std::move(spool));
+}
+
+std::unique_ptr<SaveFile> StandardOutputFile(bool durable) {
+    return std::make_unique<StandardOutput>(durable);
+}
+
+std::unique_ptr<FileService> MakeFileService(SaveSettings settings) {
+    return std::make_unique<PosixFileService>(std::move(settings));
 }
 
 }  // namespace kovrin::platform

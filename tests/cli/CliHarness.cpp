@@ -14,7 +14,7 @@
 namespace kovrin::cli::test {
 
 Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                   const std::optional<std::string>& input) {
+                   const std::optional<std::string>& input, Output output) {
     // The program's output is captured in files of a folder of its own, so the folder it works
     // in holds only what the program made.
     const kovrin::testing::TempFolder capture;
@@ -35,12 +35,22 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
         ADD_FAILURE() << "pipe failed";
         return {};
     }
+    int closedPipe[2] = {-1, -1};
+    if (output == Output::ClosedPipe) {
+        if (::pipe(closedPipe) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return {};
+        }
+        ::close(closedPipe[0]);
+    }
 
     const pid_t child = ::fork();
     if (child == 0) {
         // Only async-signal-safe calls from here on.
         const int in = input ? pipeFds[0] : ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = output == Output::ClosedPipe ? closedPipe[1]
+                        : output == Output::DiskFull ? ::open("/dev/full", O_WRONLY)
+                                                     : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(in, STDIN_FILENO) < 0 ||
             ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
@@ -51,6 +61,7 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    if (closedPipe[1] >= 0) ::close(closedPipe[1]);
     if (child < 0) {
         ADD_FAILURE() << "fork failed";
         return {};

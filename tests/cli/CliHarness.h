@@ -14,9 +14,16 @@ struct Outcome {
     std::string err;
 };
 
+// Where the program's standard output goes.
+enum class Output {
+    Captured,    // a file, read into Outcome::out
+    DiskFull,    // /dev/full: every write fails for want of room
+    ClosedPipe,  // a pipe whose reading end is closed
+};
+
 // Runs the built kovrin-convert with `args` in `folder`. Standard input is /dev/null, or a pipe
 // holding `input`; neither is a terminal.
 Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                   const std::optional<std::string>& input = std::nullopt);
+                   const std::optional<std::string>& input = std::nullopt, Output output = Output::Captured);
 
 }  // namespace kovrin::cli::test

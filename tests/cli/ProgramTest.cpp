@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
             "DoubleDashLetsASourceBeginWithADash", "-x.txt", {"--", "-x.txt"}, "-x.html", "-x.html -x.txt"},
         SavePathRow{"DoubleDashThenASourceNamedDashX", "-x", {"--", "-x"}, ".html", "-x .html"},
         SavePathRow{"DoubleDashThenDashOIsASourceToo", "-o", {"--", "-o"}, ".html", "-o .html"},
-        SavePathRow{"LoneDashIsASource", "-", {"-"}, ".html", "- .html"}),
+        // A lone "-" is standard input; a file of that name is reached by a path.
+        SavePathRow{"FileNamedDashIsReachedByAPath", "-", {"./-"}, ".html", "- .html"}),
     RowName{});
 
 // Usage errors: status 2, the reason on standard error, and nothing converted.
@@ -420,6 +421,135 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-o", "nowhere/out.html", "in.txt"},
                    kProgram + "in.txt" + kFileError},
         FailureRow{"SavePathIsAFolder", {"-o", "folder.d", "in.txt"}, kProgram + "in.txt" + kFileError}),
+    RowName{});
+
+// Standard input and output: "-" as SOURCE, "-o -".
+struct StreamRow {
+    std::string name;
+    Args args;
+    std::optional<std::string> input;
+    std::string out;      // what the program writes to standard output
+    std::string listing;  // the folder afterwards
+};
+
+class StandardStreamsTest : public ::testing::TestWithParam<StreamRow> {};
+
+TEST_P(StandardStreamsTest, ConvertAsFilesDo) {
+    const StreamRow& row = GetParam();
+    TempFolder folder;
+    folder.Write("in.txt", kSource);
+    const Outcome outcome = RunProgram(folder.Path(), row.args, row.input);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, row.out);
+    EXPECT_EQ(folder.Listing(), row.listing);
+    if (row.listing.find("out.html") != std::string::npos) {
+        EXPECT_EQ(ReadBytes(folder / "out.html"), kDefaultDocument);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StandardStreamsTest,
+    ::testing::Values(
+        StreamRow{"StandardInputToStandardOutput", {"-"}, kSource, kDefaultDocument, "in.txt"},
+        StreamRow{"StandardInputToAFile", {"-o", "out.html", "-"}, kSource, "", "in.txt out.html"},
+        StreamRow{"AFileToStandardOutput", {"-o", "-", "in.txt"}, std::nullopt, kDefaultDocument, "in.txt"},
+        StreamRow{"EmptyStandardInput", {"--no-p", "-"}, "", kDefaultHead + kTail, "in.txt"},
+        StreamRow{"StandardInputAmongFiles", {"--no-frame", "in.txt", "-"}, "x\r\ny", "<p>\r\nx<br>\r\ny</p>\r\n",
+                  "in.html in.txt"},
+        StreamRow{"WithoutTheFlush", {"--no-sync", "-o", "out.html", "in.txt"}, std::nullopt, "",
+                  "in.txt out.html"}),
+    RowName{});
+
+TEST(ProgramTest, LargeStandardInputPassesWhole) {
+    // Larger than any buffer on the way, so the spooling goes round many times.
+    std::string source;
+    while (source.size() < (std::size_t{5} << 20)) source += "\x82\xA0line\r\n";
+    TempFolder folder;
+    const Outcome outcome = RunProgram(folder.Path(), {"--no-frame", "--no-p", "--no-br", "-"}, source);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out.size(), source.size());
+    EXPECT_TRUE(outcome.out == source);
+}
+
+TEST(ProgramTest, StandardInputHoldsNoAnswer) {
+    // The document comes on standard input, so no question can be asked there: an existing save
+    // file is kept, as with any input that is not a terminal.
+    TempFolder folder;
+    folder.Write("out.html", "old");
+    const Outcome outcome = RunProgram(folder.Path(), {"-o", "out.html", "-"}, "y\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, kProgram + "out.html" + kExists);
+    EXPECT_EQ(ReadBytes(folder / "out.html"), "old");
+}
+
+TEST(ProgramTest, StandardInputOnlyOnce) {
+    TempFolder folder;
+    const Outcome outcome = RunProgram(folder.Path(), {"-", "-"}, kSource);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, kProgram + "標準入力 (-) を SOURCE にできるのは一度だけです。\n" + kHelpHint);
+    EXPECT_EQ(folder.Listing(), "");
+}
+
+struct BrokenOutputRow {
+    std::string name;
+    Output output;
+};
+
+class BrokenStandardOutputTest : public ::testing::TestWithParam<BrokenOutputRow> {};
+
+TEST_P(BrokenStandardOutputTest, EndsWithTheFileErrorAndStatus1) {
+    TempFolder folder;
+    folder.Write("in.txt", kSource);
+    const Outcome outcome = RunProgram(folder.Path(), {"-o", "-", "in.txt"}, std::nullopt, GetParam().output);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, kProgram + "in.txt" + kFileError);
+    EXPECT_EQ(folder.Listing(), "in.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, BrokenStandardOutputTest,
+                         ::testing::Values(BrokenOutputRow{"FullDisk", Output::DiskFull},
+                                           BrokenOutputRow{"ClosedPipe", Output::ClosedPipe}),
+                         RowName{});
+
+// Two sources of one call whose save paths name the same file: the second is refused.
+struct SameSaveRow {
+    std::string name;
+    Args args;
+    std::string save;     // the save file both would write
+    std::string second;   // the source refused
+    std::string listing;
+};
+
+class SameSaveFileTest : public ::testing::TestWithParam<SameSaveRow> {};
+
+TEST_P(SameSaveFileTest, SecondSourceIsRefused) {
+    const SameSaveRow& row = GetParam();
+    TempFolder folder;
+    folder.Write("a.txt", kSource);
+    folder.Write("a.md", "markdown\r\n");
+    folder.Write("readme", kSource);
+    folder.Write("notes", "notes\r\n");
+    const Outcome outcome = RunProgram(folder.Path(), row.args);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    const std::string first = row.args[row.args.size() - 2];
+    EXPECT_EQ(outcome.err, kProgram + row.second + ": 保存ファイル " + row.save + " には " + first +
+                               " を変換して書いたので、上書きしません。\n");
+    EXPECT_EQ(ReadBytes(folder / row.save), kDefaultDocument);
+    EXPECT_EQ(folder.Listing(), row.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SameSaveFileTest,
+    ::testing::Values(SameSaveRow{"SameNameOtherEnding", {"-f", "a.txt", "a.md"}, "a.html", "a.md",
+                                  "a.html a.md a.txt notes readme"},
+                      SameSaveRow{"TwoNamesWithoutADot", {"-f", "readme", "notes"}, ".html", "notes",
+                                  ".html a.md a.txt notes readme"},
+                      SameSaveRow{"TheSameSourceTwice", {"a.txt", "a.txt"}, "a.html", "a.txt",
+                                  "a.html a.md a.txt notes readme"},
+                      SameSaveRow{"AnotherSpellingOfTheSameFile", {"-f", "a.txt", "./a.md"}, "./a.html", "./a.md",
+                                  "a.html a.md a.txt notes readme"}),
     RowName{});
 
 }  // namespace

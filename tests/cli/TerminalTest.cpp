@@ -38,9 +38,8 @@ Result RunMain(const std::vector<std::string>& args, const std::string& typed, b
     std::istringstream in(typed);
     std::ostringstream out;
     std::ostringstream err;
-    const auto files = platform::MakeFileService();
     Result result;
-    result.status = Main(args, in, terminal, out, err, *files);
+    result.status = Main(args, in, terminal, out, err);
     result.out = out.str();
     result.err = err.str();
     std::getline(in, result.unread, '\0');

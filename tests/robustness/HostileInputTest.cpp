@@ -300,12 +300,11 @@ TEST_P(OddNameOnTheCommandLine, ConvertsToTheProposedSaveFile) {
     folder.Write(row.sourceName, kSource);
     const fs::path before = fs::current_path();
     fs::current_path(folder.Path());
-    const auto files = platform::MakeFileService();
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
     const std::vector<std::string> args{"--", row.sourceName};
-    const int status = cli::Main(args, in, false, out, err, *files);
+    const int status = cli::Main(args, in, false, out, err);
     fs::current_path(before);
 
     EXPECT_EQ(status, cli::kAllConverted) << err.str();

@@ -1,0 +1,160 @@
+// How a save reaches the disk: the order of the steps, what a failing step leaves, and the save
+// file that may be written but not replaced.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ConversionRun.h"
+#include "platform/Files.h"
+#include "tests/support/MemoryFiles.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
+
+namespace kovrin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempFolder;
+
+// The steps a save took, in order; one step may be made to fail.
+struct StepLog {
+    std::vector<SaveStep> steps;
+    std::optional<SaveStep> failing;
+
+    SaveSettings Settings(bool durable = true) {
+        return {durable, [this](SaveStep step) {
+                    steps.push_back(step);
+                    return step != failing;
+                }};
+    }
+
+    // The steps with the writes before the first other step folded into one.
+    std::vector<SaveStep> Folded() const {
+        std::vector<SaveStep> folded;
+        for (const SaveStep step : steps)
+            if (folded.empty() || step != SaveStep::Write || folded.back() != SaveStep::Write) folded.push_back(step);
+        return folded;
+    }
+};
+
+RunEnd Convert(FileService& files, const fs::path& source, const fs::path& save) {
+    testing::ScriptedMessages messages;
+    return RunConversion(source, save, ConversionOptions{}, messages, files, testing::BytesAsTyped());
+}
+
+class DurableSave : public ::testing::Test {
+protected:
+    TempFolder folder;
+    StepLog log;
+    fs::path source = folder.Write("in.txt", testing::kExampleSource);
+    fs::path save = folder / "out.html";
+};
+
+TEST_F(DurableSave, FlushesTheDocumentBeforeTheRenameAndTheFolderAfter) {
+    const auto files = MakeFileService(log.Settings());
+    ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
+    EXPECT_EQ(log.Folded(),
+              (std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush, SaveStep::Rename, SaveStep::FlushFolder}));
+    EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
+}
+
+TEST_F(DurableSave, ReplacingAnExistingFileTakesTheSameSteps) {
+    folder.Write("out.html", "old");
+    const auto files = MakeFileService(log.Settings());
+    ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
+    EXPECT_EQ(log.Folded(),
+              (std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush, SaveStep::Rename, SaveStep::FlushFolder}));
+    EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
+}
+
+TEST_F(DurableSave, WithoutTheFlushOnlyTheRename) {
+    const auto files = MakeFileService(log.Settings(false));
+    ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
+    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Rename}));
+    EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
+}
+
+struct FailingStepRow {
+    const char* name;
+    SaveStep failing;
+    bool saveExisted;
+    std::string saveAfter;  // what the save path holds after the failed run
+};
+
+class FailingStep : public DurableSave, public ::testing::WithParamInterface<FailingStepRow> {};
+
+TEST_P(FailingStep, EndsTheRunOnTheErrorPath) {
+    const FailingStepRow& row = GetParam();
+    if (row.saveExisted) folder.Write("out.html", "old");
+    log.failing = row.failing;
+    const auto files = MakeFileService(log.Settings());
+    EXPECT_EQ(Convert(*files, source, save), RunEnd::Failed);
+    EXPECT_EQ(ReadBytes(save), row.saveAfter);
+    EXPECT_EQ(ReadBytes(source), testing::kExampleSource);
+    // No new file is left beside the save path.
+    EXPECT_EQ(folder.Listing(), row.saveAfter == "<missing>" ? "in.txt" : "in.txt out.html");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FailingStep,
+    ::testing::Values(FailingStepRow{"failedWriteKeepsTheOldFile", SaveStep::Write, true, "old"},
+                      FailingStepRow{"failedFlushKeepsTheOldFile", SaveStep::Flush, true, "old"},
+                      FailingStepRow{"failedFlushMakesNoFile", SaveStep::Flush, false, "<missing>"},
+                      FailingStepRow{"failedRenameKeepsTheOldFile", SaveStep::Rename, true, "old"},
+                      // The rename has happened: the run says it failed, the new document stays.
+                      FailingStepRow{"failedFolderFlushIsReported", SaveStep::FlushFolder, true,
+                                     testing::kExampleDocument}),
+    testing::RowName());
+
+// Runs `body` in a child process that has given up the superuser's rights; its exit status.
+int AsNobody(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST_F(DurableSave, FileThatMayBeWrittenButNotReplacedIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a file another user may write";
+    // A shared folder with the sticky bit, as /tmp is, holding the superuser's file that everyone
+    // may write: another user may write it but not rename over it.
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path target = folder.Write("shared/out.html", "an older and longer document");
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
+
+    const int status = AsNobody([&] {
+        StepLog steps;
+        const auto files = MakeFileService(steps.Settings());
+        const bool written = Convert(*files, source, target) == RunEnd::Succeeded;
+        const bool inPlace = steps.Folded() == std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush};
+        return written && inPlace ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(target), testing::kExampleDocument);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "the file is the superuser's still: written in place, not replaced";
+    EXPECT_EQ(testing::ListFolder(shared), "out.html");
+}
+
+}  // namespace
+}  // namespace kovrin::platform
