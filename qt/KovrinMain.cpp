@@ -95,6 +95,9 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
 
     OpenDialogKovrin->setObjectName(QStringLiteral("OpenDialogKovrin"));
     OpenDialogKovrin->setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog, not the desktop's (GNOME's, say): it speaks Japanese as the window does,
+    // whatever the session's language.
+    OpenDialogKovrin->setOption(QFileDialog::DontUseNativeDialog);
     // Any name is accepted, also one of a file that does not exist yet.
     OpenDialogKovrin->setFileMode(QFileDialog::AnyFile);
     OpenDialogKovrin->setNameFilters(FileTypeFilters());

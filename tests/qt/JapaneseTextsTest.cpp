@@ -41,7 +41,10 @@ void JapaneseTextsTest::openDialog() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QString title, open, cancel, lookIn, fileName, fileType;
+    bool ownDialog = false;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        // A desktop's own dialog would speak the session's language.
+        ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
         const auto text = [dialog](const char* label) {
             const auto* found = dialog->findChild<QLabel*>(QString::fromUtf8(label));
             return found != nullptr ? found->text() : QStringLiteral("<none>");
@@ -58,6 +61,7 @@ void JapaneseTextsTest::openDialog() {
     });
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnFile")), Qt::LeftButton);
 
+    QVERIFY(ownDialog);
     QCOMPARE(title, QStringLiteral("開く"));
     QCOMPARE(open, QStringLiteral("開く(&O)"));
     QCOMPARE(cancel, QStringLiteral("キャンセル"));
