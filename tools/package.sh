@@ -1,17 +1,19 @@
 #!/bin/sh
-# Builds the Debian package of Kovrin from an install of this tree, with Debian's build flags:
+# Installs what is missing and builds the Debian package of Kovrin from an install of this tree,
+# with Debian's build flags (run as root):
 #
 #   tools/package.sh deb    writes dist/kovrin_VERSION_ARCH.deb
 #
 # The dependencies are those of the programs' libraries (dpkg-shlibdeps), plus Qt's Japanese
-# translation and a Japanese Gothic font, which the window needs and does not link. Needs what
-# tools/deps.sh installs; the build goes to build-package/.
+# translation and a Japanese Gothic font, which the window needs and does not link. The build
+# goes to build-package/.
 set -eu
 if [ "${1:-}" != deb ]; then
   echo "usage: $0 deb" >&2
   exit 2
 fi
 cd "$(dirname "$0")/.."
+tools/deps.sh
 root=$(pwd)
 build=$root/build-package
 stage=$build/stage          # dpkg-gencontrol's layout: debian/ and the package's root below it
