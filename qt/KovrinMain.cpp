@@ -98,6 +98,9 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
     // Qt's own dialog, not the desktop's (GNOME's, say): it speaks Japanese as the window does,
     // whatever the session's language.
     OpenDialogKovrin->setOption(QFileDialog::DontUseNativeDialog);
+    // Names only, as the system's dialog first lists them: Qt's Japanese translation has no word
+    // for the details' "Folder", and their dates follow the session's language.
+    OpenDialogKovrin->setViewMode(QFileDialog::List);
     // Any name is accepted, also one of a file that does not exist yet.
     OpenDialogKovrin->setFileMode(QFileDialog::AnyFile);
     OpenDialogKovrin->setNameFilters(FileTypeFilters());

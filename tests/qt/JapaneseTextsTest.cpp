@@ -42,9 +42,12 @@ void JapaneseTextsTest::openDialog() {
 
     QString title, open, cancel, lookIn, fileName, fileType;
     bool ownDialog = false;
+    QFileDialog::ViewMode view = QFileDialog::Detail;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        // A desktop's own dialog would speak the session's language.
+        // A desktop's own dialog would speak the session's language, and the details an English
+        // "Folder" and the session's dates.
         ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        view = dialog->viewMode();
         const auto text = [dialog](const char* label) {
             const auto* found = dialog->findChild<QLabel*>(QString::fromUtf8(label));
             return found != nullptr ? found->text() : QStringLiteral("<none>");
@@ -62,6 +65,7 @@ void JapaneseTextsTest::openDialog() {
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnFile")), Qt::LeftButton);
 
     QVERIFY(ownDialog);
+    QCOMPARE(view, QFileDialog::List);
     QCOMPARE(title, QStringLiteral("開く"));
     QCOMPARE(open, QStringLiteral("開く(&O)"));
     QCOMPARE(cancel, QStringLiteral("キャンセル"));
