@@ -17,8 +17,7 @@ bool IsYes(const std::string& reply) {
     return first != std::string::npos && (reply[first] == 'y' || reply[first] == 'Y');
 }
 
-}  // namespace
-
+// The console line of a message, without its line end.
 std::string ConsoleLine(const Message& message) {
     std::string line(kProgramName);
     line += ": ";
@@ -27,6 +26,8 @@ std::string ConsoleLine(const Message& message) {
     line += MessageSentence(message.kind);
     return line;
 }
+
+}  // namespace
 
 ConsoleMessages::ConsoleMessages(std::ostream& err, std::istream& in, Overwrite overwrite)
     : err_(err), in_(in), overwrite_(overwrite) {}

@@ -28,7 +28,4 @@ private:
     Overwrite overwrite_;
 };
 
-// The console line of a message, without its line end.
-std::string ConsoleLine(const Message& message);
-
 }  // namespace kovrin::cli

@@ -127,7 +127,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--title", "日本語テキスト", "--css", "ﾃｷｽﾄ.css", "--charset", "none", "in.txt"},
                   kHeadOpen + "<title>\x93\xFA\x96\x7B\x8C\xEA\x83\x65\x83\x4C\x83\x58\x83\x67</title>\r\n" +
                       "<link rel=\"STYLESHEET\" href=\"\xC3\xB7\xBD\xC4.css\" type=\"text/css\">\r\n" +
-                      kHeadClose + kMarkedPBr + kTail}),
+                      kHeadClose + kMarkedPBr + kTail},
+        // The title and href are written in the encoding the meta element declares.
+        MarkupRow{"JapaneseTitleInTheDeclaredEucJp",
+                  {"--title", "日本語", "--css", "ﾃ.css", "--charset", "euc-jp", "in.txt"},
+                  kHeadOpen + "<title>\xC6\xFC\xCB\xDC\xB8\xEC</title>\r\n" + Meta("euc-jp") +
+                      "<link rel=\"STYLESHEET\" href=\"\x8E\xC3.css\" type=\"text/css\">\r\n" + kHeadClose +
+                      kMarkedPBr + kTail},
+        MarkupRow{"JapaneseTitleInTheDefaultIso2022jp",
+                  {"--title", "日本語", "in.txt"},
+                  kHeadOpen + "<title>\x1B$BF|K\\8l\x1B(B</title>\r\n" + Meta("iso-2022-jp") + kHeadClose +
+                      kMarkedPBr + kTail},
+        MarkupRow{"CharsetGivenAfterTheTitleStillDecidesIt",
+                  {"--title", "日本語", "in.txt", "--charset", "shift_jis"},
+                  kHeadOpen + "<title>\x93\xFA\x96\x7B\x8C\xEA</title>\r\n" + Meta("shift_jis") + kHeadClose +
+                      kMarkedPBr + kTail}),
     RowName{});
 
 // Where the save file goes: the proposed save path or the one given.

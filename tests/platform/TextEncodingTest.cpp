@@ -69,5 +69,47 @@ TEST(Cp932Long, TextLongerThanOneConversionBufferKeepsEveryCharacter) {
     EXPECT_EQ(Cp932FromUtf8(utf8), cp932);
 }
 
+// The title and href in the encoding the page declares: the characters of code page 932 that
+// JIS X 0208 holds as EUC-JP or ISO-2022-JP, anything else as a reference.
+struct DeclaredCase {
+    const char* name;
+    Encoding encoding;
+    std::string utf8;
+    std::string bytes;
+};
+void PrintTo(const DeclaredCase& row, std::ostream* out) { *out << row.name; }
+
+class InDeclaredEncoding : public ::testing::TestWithParam<DeclaredCase> {};
+
+TEST_P(InDeclaredEncoding, GivesTheseBytes) {
+    EXPECT_EQ(SystemTextEncoder().Encode(GetParam().utf8, GetParam().encoding), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, InDeclaredEncoding,
+    ::testing::Values(
+        DeclaredCase{"ShiftJisIsCodePage932", Encoding::ShiftJis, "日本語ﾃ😀", "\x93\xFA\x96\x7B\x8C\xEA\xC3&#x1F600;"},
+        DeclaredCase{"EucJpAsciiUnchanged", Encoding::EucJp, "Notes <b>&amp;</b> ~{}|", "Notes <b>&amp;</b> ~{}|"},
+        DeclaredCase{"EucJpKanjiAndKatakana", Encoding::EucJp, "日本語テキスト",
+                     "\xC6\xFC\xCB\xDC\xB8\xEC\xA5\xC6\xA5\xAD\xA5\xB9\xA5\xC8"},
+        DeclaredCase{"EucJpFirstPlaceAndLastKanji", Encoding::EucJp, "\u3000熙", "\xA1\xA1\xF4\xA6"},
+        DeclaredCase{"EucJpHalfWidthKatakana", Encoding::EucJp, "ﾃｷｽﾄ", "\x8E\xC3\x8E\xB7\x8E\xBD\x8E\xC4"},
+        DeclaredCase{"EucJpNecRowAndTilde", Encoding::EucJp, "～①", "\xA1\xC1\xAD\xA1"},
+        DeclaredCase{"EucJpIbmExtensionBecomesReference", Encoding::EucJp, "髙", "&#x9AD9;"},
+        DeclaredCase{"EucJpYenSignAsInCodePage932", Encoding::EucJp, "¥\\", "\x5C\x5C"},
+        DeclaredCase{"EucJpEmojiBecomesReference", Encoding::EucJp, "a😀b", "a&#x1F600;b"},
+        DeclaredCase{"EucJpBytesThatAreNotUtf8Pass", Encoding::EucJp, "a\x80\xC6\xFC", "a\x80\xC6\xFC"},
+        DeclaredCase{"IsoAsciiNeedsNoEscape", Encoding::Iso2022Jp, "main.css", "main.css"},
+        DeclaredCase{"IsoKanjiBetweenEscapesEndingInAscii", Encoding::Iso2022Jp, "日本語テキスト",
+                     "\x1B$BF|K\\8l%F%-%9%H\x1B(B"},
+        DeclaredCase{"IsoBackToAsciiBetweenKanji", Encoding::Iso2022Jp, "第3回",
+                     "\x1B$BBh\x1B(B3\x1B$B2s\x1B(B"},
+        DeclaredCase{"IsoHalfWidthKatakanaBecomesReferences", Encoding::Iso2022Jp, "aﾃ字",
+                     "a&#xFF83;\x1B$B;z\x1B(B"},
+        DeclaredCase{"IsoReferenceLeavesKanjiFirst", Encoding::Iso2022Jp, "字😀", "\x1B$B;z\x1B(B&#x1F600;"},
+        DeclaredCase{"IsoIbmExtensionBecomesReference", Encoding::Iso2022Jp, "髙", "&#x9AD9;"},
+        DeclaredCase{"IsoEmpty", Encoding::Iso2022Jp, "", ""}),
+    kovrin::testing::RowName());
+
 }  // namespace
 }  // namespace kovrin::platform

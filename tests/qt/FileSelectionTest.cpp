@@ -13,11 +13,9 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <new>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,32 +26,11 @@
 #include "tests/qt/WhenModal.h"
 #include "qt/DialogService.h"
 #include "qt/TextBytes.h"
+#include "tests/qt/FailingAllocation.h"
 
 namespace {
 
-// While not zero, an allocation of exactly this many bytes fails. The chosen path's conversion
-// to bytes is the window's own code, so the failure starts and is caught inside the protected
-// region without unwinding through Qt.
-std::atomic<std::size_t> failingAllocationSize{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (size != 0 && size == failingAllocationSize.load(std::memory_order_relaxed)) throw std::bad_alloc();
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-namespace {
-
+using kovrin::testing::AllocationFailuresTakeEffect;
 using kovrin::testing::KeyTarget;
 using kovrin::testing::WhenModal;
 
@@ -130,33 +107,6 @@ DropEnd DragAndDrop(QWidget* target, const QMimeData& data, Qt::DropActions offe
     return {enter.isAccepted(), drop.isAccepted(), drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction};
 }
 
-// A chosen path whose conversion to bytes runs out of memory once armed: a byte string of its
-// length asks for one byte more, for the terminating zero.
-struct FailingChoice {
-    const QString path = QStringLiteral("/data/") + QString(3000, QLatin1Char('a')) + QStringLiteral("/メモ.txt");
-
-    FailingChoice() = default;
-    ~FailingChoice() { failingAllocationSize = 0; }
-    FailingChoice(const FailingChoice&) = delete;
-    FailingChoice& operator=(const FailingChoice&) = delete;
-
-    void Arm() const { failingAllocationSize = static_cast<std::size_t>(path.toUtf8().size()) + 1; }
-};
-
-// False under a tool that puts its own allocation functions in place of the test's (valgrind).
-bool AllocationFailuresTakeEffect() {
-    constexpr std::size_t kProbe = 12345;
-    failingAllocationSize = kProbe;
-    bool failed = false;
-    try {
-        ::operator delete(::operator new(kProbe));
-    } catch (const std::bad_alloc&) {
-        failed = true;
-    }
-    failingAllocationSize = 0;
-    return failed;
-}
-
 const QString kTextFiles = QStringLiteral("テキスト(*.txt)");
 const QString kAllFiles = QStringLiteral("すべてのファイル(*.*)");
 
@@ -185,6 +135,7 @@ private slots:
     void failureOfADroppedFileShowsTheMessage();
 
     void realDialogReopensWhereTheLastChoiceWas();
+    void realDialogShowsTheLastChosenNameAfterACancel();
     void realDialogFailureShowsAPlainOkBox();
     void realDialogAllFilesIncludesNamesWithoutADot();
 };
@@ -368,7 +319,7 @@ void FileSelectionTest::failureInsideTheRegionShowsTheMessage() {
     w.txtSave->setText(QStringLiteral("/data/typed by hand.html"));
     QString chosen;
     {
-        const FailingChoice failing;
+        const kovrin::testing::FailingPath failing;
         chosen = failing.path;
         failing.Arm();
         w.Choose(chosen);
@@ -523,18 +474,22 @@ void FileSelectionTest::failureOfADroppedFileShowsTheMessage() {
     if (!AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
     Window w;
     w.txtSave->setText(QStringLiteral("/data/typed by hand.html"));
-    const FailingChoice failing;
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(failing.path)});
-    failing.Arm();
-    const DropEnd end = DragAndDrop(w.window.get(), data, Qt::CopyAction | Qt::MoveAction);
-    failingAllocationSize = 0;
+    QString dropped;
+    DropEnd end;
+    {
+        const kovrin::testing::FailingPath failing;
+        dropped = failing.path;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(failing.path)});
+        failing.Arm();
+        end = DragAndDrop(w.window.get(), data, Qt::CopyAction | Qt::MoveAction);
+    }
 
     QVERIFY(end.dropAccepted);
     QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(w.dialogs->messages[0].text, QStringLiteral("指定したファイル名が正しくありませんでした。"));
     QCOMPARE(w.dialogs->messages[0].caption, QStringLiteral("KOVRIN - エラー"));
-    QCOMPARE(w.txtFile->text(), failing.path);
+    QCOMPARE(w.txtFile->text(), dropped);
     QCOMPARE(w.txtSave->text(), QStringLiteral("/data/typed by hand.html"));
 }
 
@@ -639,6 +594,35 @@ void FileSelectionTest::realDialogAllFilesIncludesNamesWithoutADot() {
     QCOMPARE(patternsWhenReopened, QStringList{QStringLiteral("*")});
 }
 
+void FileSelectionTest::realDialogShowsTheLastChosenNameAfterACancel() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString chosen = root.path() + QStringLiteral("/議事録.txt");
+    TfrmKovrin window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
+    const auto nameBoxOf = [](QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); };
+
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeIntoDialog(dialog, chosen); });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+
+    // The user types another name, then thinks better of it.
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        if (QLineEdit* nameBox = nameBoxOf(dialog)) nameBox->setText(QStringLiteral("ちがう.txt"));
+        QTest::keyClick(KeyTarget(dialog), Qt::Key_Escape);
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+
+    QString nameAtThird;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        if (QLineEdit* nameBox = nameBoxOf(dialog)) nameAtThird = nameBox->text();
+        dialog->reject();
+    });
+    QTest::mouseClick(btnFile, Qt::LeftButton);
+    QCOMPARE(nameAtThird, QStringLiteral("議事録.txt"));
+}
+
 void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
     if (!AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
     TfrmKovrin window(nullptr);
@@ -648,7 +632,7 @@ void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
     auto* txtSave = window.findChild<QLineEdit*>(QStringLiteral("txtSave"));
     auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
     txtSave->setText(QStringLiteral("前の保存先.html"));
-    const FailingChoice failing;
+    const kovrin::testing::FailingPath failing;
 
     QString text, caption;
     QMessageBox::Icon icon = QMessageBox::Critical;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/qt/BoxScript.h"
+#include "tests/qt/FailingAllocation.h"
 #include "tests/qt/TestMain.h"
 #include "tests/qt/WindowDriver.h"
 #include "tests/support/WorkedExample.h"
@@ -73,6 +74,7 @@ private slots:
     void run_data();
     void run();
     void secondRunAsksBeforeReplacing();
+    void failureWhileReadingTheBoxesEndsOnTheFileError();
 };
 
 void RunFromWindowTest::run_data() {
@@ -125,6 +127,24 @@ void RunFromWindowTest::run_data() {
                    {QStringLiteral("type:txtTitle=a😀b"), QStringLiteral("click:chkCharCode")},
                    {Reply::Return}, {kSucceeded},
                    Bytes("<html>\r\n<head>\r\n<title>a&#x1F600;b</title>\r\n</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n")
+                       + kTail,
+                   true};
+    QTest::newRow("a Japanese title in the euc-jp the page declares")
+        << RunCase{QStringLiteral("{dir}/a.txt"), Bytes(""), QStringLiteral("{dir}/a.html"), {},
+                   {QStringLiteral("type:txtTitle=日本語"), QStringLiteral("click:rbEucJp")},
+                   {Reply::Return}, {kSucceeded},
+                   Bytes("<html>\r\n<head>\r\n<title>\xC6\xFC\xCB\xDC\xB8\xEC</title>\r\n"
+                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">\r\n"
+                         "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n")
+                       + kTail,
+                   true};
+    QTest::newRow("a Japanese title in the iso-2022-jp the window opens with")
+        << RunCase{QStringLiteral("{dir}/a.txt"), Bytes(""), QStringLiteral("{dir}/a.html"), {},
+                   {QStringLiteral("type:txtTitle=日本語")},
+                   {Reply::Return}, {kSucceeded},
+                   Bytes("<html>\r\n<head>\r\n<title>\x1B$BF|K\\8l\x1B(B</title>\r\n"
+                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-2022-jp\">\r\n"
+                         "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n")
                        + kTail,
                    true};
     QTest::newRow("Japanese file names in both boxes")
@@ -282,6 +302,24 @@ void RunFromWindowTest::secondRunAsksBeforeReplacing() {
     QFile file(save);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("x"));
+}
+
+void RunFromWindowTest::failureWhileReadingTheBoxesEndsOnTheFileError() {
+    // Reading the typed paths is the run's first step: a failure there is a file error of the
+    // run, not an error that escapes the window.
+    if (!kovrin::testing::AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
+    WindowDriver w;
+    const kovrin::testing::FailingPath failing;
+    w.Get<QLineEdit>(QStringLiteral("txtFile"))->setText(failing.path);
+    w.Get<QLineEdit>(QStringLiteral("txtSave"))->setText(QStringLiteral("/nowhere/out.html"));
+    BoxScript script({Reply::Return});
+    failing.Arm();
+    QTest::mouseClick(w.Get(QStringLiteral("btnGo")), Qt::LeftButton);
+
+    QCOMPARE(script.Seen().size(), std::size_t{1});
+    QCOMPARE(script.Seen()[0].caption, QStringLiteral("KOVRIN - ファイルエラー"));
+    QCOMPARE(script.Seen()[0].text, QStringLiteral("ファイル操作時にエラーが発生しました。"));
+    QCOMPARE(w.Get<QLineEdit>(QStringLiteral("txtFile"))->text(), failing.path);
 }
 
 KOVRIN_UI_TEST_MAIN(RunFromWindowTest)

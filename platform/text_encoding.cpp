@@ -1,0 +1,159 @@
+// The encodings of typed text that are the same on every system: UTF-8 sequences and character
+// references, and EUC-JP and ISO-2022-JP made from the system's code page 932, so that a title
+// reads the same in each of the three encodings a page can declare.
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/TextEncoding.h"
+#include "platform/Utf8.h"
+
+namespace kovrin::platform {
+
+namespace utf8 {
+
+std::size_t SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
+char32_t CodePoint(std::string_view sequence) {
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    if (sequence.size() == 1) return lead;
+    char32_t value = lead & (0x7Fu >> sequence.size());
+    for (std::size_t i = 1; i < sequence.size(); ++i)
+        value = (value << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+    return value;
+}
+
+void AppendReference(std::string& out, char32_t codePoint) {
+    char reference[16];
+    const int length = std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(codePoint));
+    out.append(reference, static_cast<std::size_t>(length));
+}
+
+}  // namespace utf8
+
+namespace {
+
+// A character of JIS X 0208 by its row and cell, 1 to 94 each.
+struct Jis {
+    int row;
+    int cell;
+};
+
+// The JIS X 0208 place of a code page 932 double-byte character; rows past 94 (the user-defined
+// and IBM extension areas) have no place in EUC-JP or ISO-2022-JP.
+Jis JisOf(unsigned char lead, unsigned char trail) {
+    int row = (lead < 0xA0 ? lead - 0x81 : lead - 0xC1) * 2 + 1;
+    int cell = 0;
+    if (trail >= 0x9F) {
+        ++row;
+        cell = trail - 0x9E;
+    } else {
+        cell = trail - (trail >= 0x80 ? 0x40 : 0x3F);
+    }
+    return {row, cell};
+}
+
+constexpr std::string_view kToJis = "\x1B$B";
+constexpr std::string_view kToAscii = "\x1B(B";
+
+// Builds EUC-JP or ISO-2022-JP text one character at a time from its code page 932 form.
+class JapaneseEncoder {
+public:
+    explicit JapaneseEncoder(Encoding encoding) : iso2022_(encoding == Encoding::Iso2022Jp) {}
+
+    // A well-formed character, given with its code page 932 form.
+    void Character(std::string_view sequence, std::string_view cp932) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(cp932[i]); };
+        if (cp932.size() == 2) {
+            const Jis jis = JisOf(byte(0), byte(1));
+            if (jis.row <= 94) {
+                if (iso2022_) {
+                    if (!inJis_) out_ += kToJis;
+                    inJis_ = true;
+                    out_ += static_cast<char>(jis.row + 0x20);
+                    out_ += static_cast<char>(jis.cell + 0x20);
+                } else {
+                    out_ += static_cast<char>(jis.row + 0xA0);
+                    out_ += static_cast<char>(jis.cell + 0xA0);
+                }
+                return;
+            }
+        } else if (cp932.size() == 1 && byte(0) >= 0xA1 && byte(0) <= 0xDF) {
+            // Half-width katakana: a character of its own set in EUC-JP; ISO-2022-JP has none.
+            if (!iso2022_) {
+                out_ += '\x8E';
+                out_ += cp932;
+                return;
+            }
+        } else if (cp932.size() == 1) {
+            Ascii(cp932);
+            return;
+        }
+        // A reference where the code page has none either, or the encoding cannot hold it.
+        std::string reference;
+        utf8::AppendReference(reference, utf8::CodePoint(sequence));
+        Ascii(reference);
+    }
+
+    // Bytes that are not UTF-8 pass unchanged, as they do into code page 932.
+    void Ascii(std::string_view bytes) {
+        if (inJis_) out_ += kToAscii;
+        inJis_ = false;
+        out_ += bytes;
+    }
+
+    // The text, ending in ASCII.
+    std::string Take() {
+        Ascii({});
+        return std::move(out_);
+    }
+
+private:
+    bool iso2022_;
+    bool inJis_ = false;
+    std::string out_;
+};
+
+}  // namespace
+
+std::string SystemTextEncoder::Encode(std::string_view text, Encoding encoding) const {
+    if (encoding == Encoding::ShiftJis) return Cp932FromUtf8(text);
+    JapaneseEncoder encoder(encoding);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = utf8::SequenceLength(text.substr(pos));
+        if (length == 0) {
+            encoder.Ascii(text.substr(pos, 1));
+            ++pos;
+            continue;
+        }
+        const std::string_view sequence = text.substr(pos, length);
+        encoder.Character(sequence, length == 1 ? sequence : std::string_view(Cp932FromUtf8(sequence)));
+        pos += length;
+    }
+    return encoder.Take();
+}
+
+}  // namespace kovrin::platform
