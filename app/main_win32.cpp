@@ -2,8 +2,8 @@
 
 #include "win32/Startup.h"
 
-// What the system passes (instance handles, command line, show state) is not used: Kovrin takes
-// no arguments.
+// The instance handles and the show state the system passes are not used; the command line is
+// read whole, program name included.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    return kovrin::win32::Start();
+    return kovrin::win32::Start(GetCommandLineW());
 }

@@ -233,6 +233,8 @@ TfrmKovrin::TfrmKovrin(std::unique_ptr<Dialogs> dialogs)
 
     for (const Control control : form::kTabOrder) Refresh(control);
     lastFocus_ = Item(Part::txtFile);
+    // A file dropped anywhere on the window is taken as a choice in the open-file dialog.
+    DragAcceptFiles(window_, TRUE);
 }
 
 TfrmKovrin::~TfrmKovrin() = default;
@@ -367,6 +369,9 @@ LRESULT TfrmKovrin::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
             RestoreFocus();
             return 0;
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
         case WM_GETDPISCALEDSIZE: {
             // The size for another scaling: the client area scaled, in that scaling's frame (which
             // does not grow in proportion).
@@ -475,6 +480,24 @@ void TfrmKovrin::OnCommand(Part part, UINT code) {
         default:
             return;
     }
+}
+
+void TfrmKovrin::OnDropFiles(HDROP drop) {
+    // One file, as the dialog gives one at a time and never a folder; anything else dropped is
+    // refused, that is left alone.
+    std::wstring path;
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
+        path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    }
+    DragFinish(drop);
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    form_->TakeSourceFile(ModelText(path));
+}
+
+void TfrmKovrin::TakeSourceFile(std::wstring_view path) {
+    form_->TakeSourceFile(ModelText(path));
 }
 
 void TfrmKovrin::btnGoClick() {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -69,6 +71,10 @@ public:
     // The nine option values as the controls hold them, enabled or not: what a run copies.
     ConversionOptions ReadOptions() const { return form_->Options(); }
 
+    // A source handed over another way (named when the program was started), taken as a choice
+    // in the open-file dialog.
+    void TakeSourceFile(std::wstring_view path);
+
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -81,6 +87,7 @@ private:
     SIZE FrameAround(SIZE client, UINT dpi) const;
     void SetIcons(UINT dpi);
     void OnCommand(Part part, UINT code);
+    void OnDropFiles(HDROP drop);
     void RestoreFocus();
     LRESULT DefaultButton() const;
 

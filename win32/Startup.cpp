@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "win32/MainWindow.h"
 #include "win32/WideText.h"
@@ -20,7 +23,20 @@ void ShowStartError(const TfrmKovrin* window, std::wstring_view message) {
 
 }  // namespace
 
-int Start() {
+std::optional<std::wstring> SourceFileArgument(std::wstring_view commandLine) {
+    const std::wstring line(commandLine);
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(line.c_str(), &count);
+    if (arguments == nullptr) return std::nullopt;
+    std::wstring argument = count >= 2 ? arguments[1] : L"";
+    LocalFree(arguments);
+    if (argument.empty() || argument.front() == L'-') return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+    return error ? argument : absolute.wstring();
+}
+
+int Start(std::wstring_view commandLine) {
     std::unique_ptr<TfrmKovrin> window;
     try {
         // The controls of common controls version 6 (the application manifest asks for it): the
@@ -29,6 +45,8 @@ int Start() {
         InitCommonControlsEx(&controls);
 
         window = std::make_unique<TfrmKovrin>();
+        if (const std::optional<std::wstring> source = SourceFileArgument(commandLine))
+            window->TakeSourceFile(*source);
         window->Show();
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

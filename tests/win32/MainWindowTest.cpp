@@ -6,13 +6,17 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
+#include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/RowName.h"
+#include "tests/support/TempFolder.h"
 #include "tests/win32/WindowDriver.h"
 #include "win32/WindowFont.h"
 
@@ -519,6 +523,59 @@ TEST(MainWindow, ChosenFileFillsBothPathsAndTheDialogReopensThere) {
     }
     EXPECT_EQ(Narrow(TextOf(w.Item(Part::txtSave))), "D:\\データ\\memo.old.html");
 }
+
+// Files dropped on the window, made in a folder of the test's own; "sub" is a folder there.
+struct DropRow {
+    const char* name;
+    std::vector<std::string> names;
+    bool taken;
+};
+
+class DroppedFiles : public ::testing::TestWithParam<DropRow> {};
+
+// What the shell hands a window for a drop: the files' full paths, each ended by a null
+// character, the list by another.
+HGLOBAL Drop(const std::vector<std::filesystem::path>& paths) {
+    std::wstring list;
+    for (const std::filesystem::path& path : paths) list += path.wstring() + L'\0';
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    std::memcpy(files + 1, list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return memory;
+}
+
+TEST_P(DroppedFiles, OneFileIsTakenAsAChoice) {
+    const DropRow& row = GetParam();
+    TempFolder folder;
+    folder.Write("memo.txt", "memo");
+    folder.Write("note.txt", "note");
+    std::filesystem::create_directory(folder / "sub");
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& name : row.names) paths.push_back(folder / name);
+
+    WindowDriver w;
+    w.TypeInto(Part::txtSave, L"typed.html");
+    PostMessageW(w.Window().Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(Drop(paths)), 0);
+    w.Pump();
+    if (row.taken) {
+        EXPECT_EQ(TextOf(w.Item(Part::txtFile)), (folder / "memo.txt").wstring());
+        EXPECT_EQ(TextOf(w.Item(Part::txtSave)), (folder / "memo.html").wstring());
+    } else {
+        EXPECT_EQ(TextOf(w.Item(Part::txtFile)), L"");
+        EXPECT_EQ(TextOf(w.Item(Part::txtSave)), L"typed.html");
+    }
+    EXPECT_TRUE(w.Script().boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, DroppedFiles,
+                         ::testing::Values(DropRow{"OneFile", {"memo.txt"}, true},
+                                           DropRow{"AFolderIsRefused", {"sub"}, false},
+                                           DropRow{"TwoFilesAreRefused", {"memo.txt", "note.txt"}, false}),
+                         RowName());
 
 struct ThrowRow {
     const char* name;

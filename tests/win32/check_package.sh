@@ -2,8 +2,8 @@
 # Checks the Windows package as a user meets it: it unpacks to kovrin.exe, kovrin-convert.exe and
 # readme.txt alone; the read-me is UTF-8 with a byte order mark and CR LF line ends; neither
 # program imports a DLL that Windows does not ship; both start under Wine from the unpacked
-# folder; the window shows its caption and ends with status 0 by its close box and by 終了; the
-# window program carries the version record.
+# folder; the window shows its caption, takes a file named on its command line, and ends with
+# status 0 by its close box and by 終了; the window program carries the version record.
 #
 #   tests/win32/check_package.sh ZIP BUILD_DIR
 # BUILD_DIR is a Windows build holding kovrin-test-window-probe.exe; the programs run in its Wine
@@ -58,19 +58,23 @@ status=$?
 check "kovrin-convert.exe --help starts from the unpacked folder and ends with 0 (status $status)" \
   sh -c '[ "$1" = 0 ] && printf "%s" "$2" | grep -q kovrin-convert' sh "$status" "$help"
 
-check "kovrin.exe carries its version record" \
-  run "$probe" version "Z:$(printf '%s' "$unpacked/kovrin.exe" | tr / '\\')"
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-# The window program, started from the unpacked folder and ended as a user ends it. A program
-# that does not end is stopped after a minute and fails.
+check "kovrin.exe carries its version record" run "$probe" version "$(windows_path "$unpacked/kovrin.exe")"
+
+# The window program, started from the unpacked folder and ended as a user ends it, once with a
+# file named on its command line ("Open with"). A program that does not end is stopped after a
+# minute and fails.
+source=$(windows_path "$unpacked/readme.txt")
 for way in close quit; do
-  timeout 60 sh "$here/run_headless.sh" "$build/wine-headless" "$unpacked/kovrin.exe" &
+  if [ "$way" = close ]; then named=$source; else named=""; fi
+  timeout 60 sh "$here/run_headless.sh" "$build/wine-headless" "$unpacked/kovrin.exe" ${named:+"$named"} &
   window=$!
-  run "$probe" "$way"
+  run "$probe" "$way" ${named:+"$named"}
   probed=$?
   wait "$window"
   status=$?
-  check "kovrin.exe starts, shows its window and ends with status 0 by '$way' (probe $probed, status $status)" \
+  check "kovrin.exe starts${named:+ with a file}, shows its window and ends with status 0 by '$way' (probe $probed, status $status)" \
     test "$probed.$status" = 0.0
 done
 

@@ -1,6 +1,7 @@
 // Works a running kovrin.exe from outside, as a user or the system would, for the package check:
-//   kovrin-test-window-probe close     waits for the main window, checks its caption and closes
-//                                      it by its close box
+//   kovrin-test-window-probe close [SOURCE]
+//                                      waits for the main window, checks its caption (and that
+//                                      the source box holds SOURCE) and closes it by its close box
 //   kovrin-test-window-probe quit      waits for the main window and presses 終了
 //   kovrin-test-window-probe version PROGRAM.exe
 //                                      prints the version record of PROGRAM.exe
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,18 @@ std::wstring TextOf(HWND window) {
     return text;
 }
 
-int Close() {
+// The text of the source box, the window's first edit box.
+std::wstring SourceBoxText(HWND window) {
+    HWND source = FindWindowExW(window, nullptr, L"Edit", nullptr);
+    wchar_t text[1024] = {};
+    DWORD_PTR length = 0;
+    if (source != nullptr)
+        SendMessageTimeoutW(source, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 5000, &length);
+    return text;
+}
+
+int Close(const wchar_t* expectedSource) {
     HWND window = WaitForMainWindow();
     if (window == nullptr) {
         std::puts("no main window");
@@ -46,9 +59,10 @@ int Close() {
     // Only the caption: Wine answers no other process's WM_GETICON (the window tests look at the
     // icons from inside).
     const std::wstring caption = TextOf(window);
-    std::printf("caption: %s\n", Utf8(caption).c_str());
+    const std::wstring source = SourceBoxText(window);
+    std::printf("caption: %s\nsource: %s\n", Utf8(caption).c_str(), Utf8(source).c_str());
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-    return caption == L"KOVRIN - メイン" ? 0 : 1;
+    return caption == L"KOVRIN - メイン" && source == expectedSource ? 0 : 1;
 }
 
 int Quit() {
@@ -91,9 +105,9 @@ int Version(const wchar_t* program) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
-    if (mode == L"close") return Close();
+    if (mode == L"close") return Close(argc > 2 ? argv[2] : L"");
     if (mode == L"quit") return Quit();
     if (mode == L"version" && argc > 2) return Version(argv[2]);
-    std::fputs("usage: kovrin-test-window-probe close | quit | version PROGRAM.exe\n", stderr);
+    std::fputs("usage: kovrin-test-window-probe close [SOURCE] | quit | version PROGRAM.exe\n", stderr);
     return 2;
 }
