@@ -24,7 +24,7 @@ tools/deps.sh
 
 if [ "$1" = windows ]; then
   build=build-windows-package
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  cmake --no-warn-unused-cli -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DKOVRIN_BUILD_UI=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" --target kovrin kovrin-convert
 
