@@ -1,19 +1,53 @@
 #!/bin/sh
-# Installs what is missing and builds the Debian package of Kovrin from an install of this tree,
-# with Debian's build flags (run as root):
+# Installs what is missing and builds a package of Kovrin (run as root):
 #
-#   tools/package.sh deb    writes dist/kovrin_VERSION_ARCH.deb
+#   tools/package.sh deb        writes dist/kovrin_VERSION_ARCH.deb, the Debian package, from an
+#                               install of this tree with Debian's build flags
+#   tools/package.sh windows    writes dist/kovrin-1.0-windows-x64.zip: kovrin.exe,
+#                               kovrin-convert.exe and a Japanese read-me (readme.txt); unpacked
+#                               into any folder it runs as it is, with nothing else to install
 #
-# The dependencies are those of the programs' libraries (dpkg-shlibdeps), plus Qt's Japanese
-# translation and a Japanese Gothic font, which the window needs and does not link. The build
-# goes to build-package/.
+# The Debian package's dependencies are those of the programs' libraries (dpkg-shlibdeps), plus
+# Qt's Japanese translation and a Japanese Gothic font, which the window needs and does not link;
+# it is built in build-package/. The Windows programs are cross-built with mingw-w64 in
+# build-windows-package/ and shipped without their debugging information.
 set -eu
-if [ "${1:-}" != deb ]; then
-  echo "usage: $0 deb" >&2
-  exit 2
-fi
+case "${1:-}" in
+  deb | windows) ;;
+  *)
+    echo "usage: $0 deb | windows" >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")/.."
 tools/deps.sh
+
+if [ "$1" = windows ]; then
+  build=build-windows-package
+  cmake --no-warn-unused-cli -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DKOVRIN_BUILD_UI=ON >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target kovrin kovrin-convert
+
+  name=kovrin-1.0-windows-x64
+  stage=dist/$name
+  rm -rf "$stage" "dist/$name.zip"
+  mkdir -p "$stage"
+  for program in kovrin kovrin-convert; do
+    x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$build/bin/$program.exe"
+  done
+  # Notepad opens it as Japanese text whatever the system's code page: UTF-8 with a byte order
+  # mark, and CR LF line ends.
+  { printf '\357\273\277'; sed 's/$/\r/' app/readme-windows.txt; } >"$stage/readme.txt"
+
+  # The files' times are those of the commit built, so the same sources give the same archive.
+  stamp=$(TZ=UTC git log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M:%S UTC' 2>/dev/null ||
+    date -u '+%Y-%m-%d %H:%M:%S UTC')
+  (cd "$stage" && cmake -E tar cf "../$name.zip" --format=zip --mtime="$stamp" kovrin.exe kovrin-convert.exe readme.txt)
+  rm -rf "$stage"
+  echo "wrote dist/$name.zip"
+  exit 0
+fi
+
 root=$(pwd)
 build=$root/build-package
 stage=$build/stage          # dpkg-gencontrol's layout: debian/ and the package's root below it
