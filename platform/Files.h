@@ -25,8 +25,13 @@ struct SaveSettings {
     std::function<bool(SaveStep)> watch;
 };
 
-// The file layer of this operating system (files_posix.cpp on Linux; a Windows layer stands
-// beside it behind this same declaration).
+// The file layer of this operating system (files_posix.cpp on Linux, files_win32.cpp on Windows).
+// On Windows the same guarantees hold in Windows terms: sharing denied is share mode 0 (no
+// program at all can open a held file, and a file open elsewhere cannot be held); devices (NUL,
+// COM1, \\.\...) are refused before anything is opened; the source is known by its volume and
+// file id; a read-only save file and a dangling symbolic link at the save path are refused; an
+// existing save file is replaced by ReplaceFileW (its attributes, security and streams kept), a
+// new one moved into place with write-through, so there is no separate FlushFolder step.
 //
 // What the service guarantees:
 // - FileExists is true for anything but a directory, symbolic links followed: a dangling link is

@@ -2,7 +2,9 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <exception>
 
@@ -22,6 +24,16 @@ KovrinApplication::KovrinApplication(int& argc, char** argv) : QApplication(argc
     // The name, not the display name: X11 appends a display name to every window caption.
     setApplicationName(QStringLiteral("KOVRIN"));
     setApplicationVersion(QStringLiteral("1.0"));
+    // The menu entry's name: the desktop shows its icon for the windows.
+    setDesktopFileName(QStringLiteral("io.github.kovrin.kovrin"));
+
+    // Qt's own words (the open-file dialog, the standard buttons of the boxes, the edit boxes'
+    // menu) in Japanese like the rest of the window, whatever language the user's session has.
+    // Without the translation installed they stay in English.
+    auto* japanese = new QTranslator(this);
+    if (japanese->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(japanese);
+    }
 
     // The windows ask for their Windows face by its own (full-width) name. Where it is missing,
     // a proportional Japanese Gothic of the same pixel height stands in; without one, Qt takes a

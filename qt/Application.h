@@ -4,8 +4,9 @@
 
 namespace kovrin::qt {
 
-// The application object: the title "KOVRIN", the Japanese window font and the program's icon,
-// and the one place where an exception that escapes an event handler is caught and shown.
+// The application object: the title "KOVRIN", the Japanese window font, Qt's own texts in
+// Japanese and the program's icon, and the one place where an exception that escapes an event
+// handler is caught and shown.
 class KovrinApplication : public QApplication {
     Q_OBJECT
 

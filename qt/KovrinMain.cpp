@@ -7,14 +7,19 @@
 #pragma GCC diagnostic pop
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFont>
 #include <QIcon>
+#include <QMimeData>
 #include <QStyle>
+#include <QUrl>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "platform/Files.h"
 #include "qt/About.h"
@@ -32,6 +37,37 @@ QStringList FileTypeFilters() {
     for (const kovrin::form::FileType& type : kovrin::form::kFileTypes)
         filters.push_back(kovrin::qt::WidgetText(type.description));
     return filters;
+}
+
+bool CarriesLocalFiles(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+// The file a drag brings, if the window takes it: one local file that is not a folder, as the
+// dialog gives one file at a time and never a folder. The file is only read, so it is taken as a
+// copy; accepting a move would have the file manager remove it.
+std::optional<QString> FileOfDrag(const QDropEvent& event) {
+    if (!(event.possibleActions() & Qt::CopyAction) || !CarriesLocalFiles(event.mimeData()))
+        return std::nullopt;
+    const QList<QUrl> urls = event.mimeData()->urls();
+    if (urls.size() != 1) return std::nullopt;
+    const QString path = urls.front().toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir()) return std::nullopt;
+    return path;
+}
+
+// Accepts or refuses the drag; the file it brings when accepted.
+std::optional<QString> AnswerDrag(QDropEvent* event) {
+    std::optional<QString> file = FileOfDrag(*event);
+    if (file) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    return file;
 }
 
 }  // namespace
@@ -59,10 +95,18 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
 
     OpenDialogKovrin->setObjectName(QStringLiteral("OpenDialogKovrin"));
     OpenDialogKovrin->setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog, not the desktop's (GNOME's, say): it speaks Japanese as the window does,
+    // whatever the session's language.
+    OpenDialogKovrin->setOption(QFileDialog::DontUseNativeDialog);
+    // Names only, as the system's dialog first lists them: Qt's Japanese translation has no word
+    // for the details' "Folder", and their dates follow the session's language.
+    OpenDialogKovrin->setViewMode(QFileDialog::List);
     // Any name is accepted, also one of a file that does not exist yet.
     OpenDialogKovrin->setFileMode(QFileDialog::AnyFile);
     OpenDialogKovrin->setNameFilters(FileTypeFilters());
     connect(OpenDialogKovrin, &QFileDialog::filterSelected, this, &TfrmKovrin::MatchEveryNameUnderAllFiles);
+
+    setAcceptDrops(true);
 
     // The model numbers the encodings: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp.
     ui->rgrpCharCodeItems->setId(ui->rbIso2022jp, 0);
@@ -70,8 +114,10 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
     ui->rgrpCharCodeItems->setId(ui->rbEucJp, 2);
 
     // Qt's edit boxes stop at 32767 characters unless told otherwise; these take any text.
-    for (QLineEdit* edit : {ui->txtFile, ui->txtSave, ui->txtTitle, ui->txtCss})
+    for (QLineEdit* edit : {ui->txtFile, ui->txtSave, ui->txtTitle, ui->txtCss}) {
         edit->setMaxLength(std::numeric_limits<int>::max());
+        edit->installEventFilter(this);
+    }
 
     connect(ui->btnGo, &QPushButton::clicked, this, &TfrmKovrin::btnGoClick);
     connect(ui->btnFile, &QPushButton::clicked, this, &TfrmKovrin::btnFileClick);
@@ -113,6 +159,37 @@ void TfrmKovrin::btnGoClick() {
 
 void TfrmKovrin::btnFileClick() {
     form->btnFileClick();
+}
+
+void TfrmKovrin::TakeSourceFile(const QString& path) {
+    form->TakeSourceFile(kovrin::qt::ModelText(path));
+}
+
+void TfrmKovrin::dragEnterEvent(QDragEnterEvent* event) {
+    AnswerDrag(event);
+}
+
+void TfrmKovrin::dragMoveEvent(QDragMoveEvent* event) {
+    AnswerDrag(event);
+}
+
+void TfrmKovrin::dropEvent(QDropEvent* event) {
+    if (const std::optional<QString> file = AnswerDrag(event)) TakeSourceFile(*file);
+}
+
+bool TfrmKovrin::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QWidget::eventFilter(watched, event);
+    // Text, and a link from a browser, still go into the box they are dropped on.
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!CarriesLocalFiles(drag->mimeData())) return false;
+    if (type == QEvent::Drop) {
+        dropEvent(drag);
+    } else {
+        AnswerDrag(drag);
+    }
+    return true;
 }
 
 void TfrmKovrin::chkTagHeaderClick() {

@@ -9,6 +9,7 @@
 #include "form/MainForm.h"
 #include "platform/TextEncoding.h"
 
+class QDropEvent;
 class QFileDialog;
 
 namespace Ui {
@@ -46,6 +47,19 @@ public:
     void chkCssClick();
     [[noreturn]] void btnQuitClick();
     void btnAboutClick();
+
+    // Takes `path` as a choice in the open-file dialog: the source box filled, the save path
+    // proposed, and the dialog's next opening at that file. A file named on the command line and
+    // a file dropped onto the window come in here.
+    void TakeSourceFile(const QString& path);
+
+protected:
+    // The whole window takes a dropped file: one file, not a folder, as the dialog would give.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The edit boxes would take a dropped file as text; the window takes it from them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InitTabOrder();

@@ -4,12 +4,16 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
+#include "form/Text.h"
 #include "qt/Application.h"
 #include "qt/KovrinMain.h"
+#include "qt/TextBytes.h"
 
 namespace kovrin::qt {
 
@@ -24,14 +28,32 @@ void Report(const std::optional<KovrinApplication>& application, const std::stri
     }
 }
 
+// The source file named on the command line, made absolute as the open-file dialog gives it.
+std::optional<QString> SourceFileArgument(int argc, char** argv) {
+    if (argc < 2 || argv[1] == nullptr) return std::nullopt;
+    const std::string argument = argv[1];
+    if (argument.empty() || argument.front() == '-') return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+    const std::u16string text = form::TextFromPath(error ? std::filesystem::path(argument) : absolute);
+    return WidgetText(std::u16string_view(text));
+}
+
 }  // namespace
 
-int Start(int& argc, char** argv, const std::function<void()>& beforeLoop) {
+int Start(int argc, char** argv, const std::function<void()>& beforeLoop) {
+    // Qt keeps its arguments for as long as the application object lives.
+    char programName[] = "kovrin";
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
+
     std::optional<KovrinApplication> application;
     try {
-        application.emplace(argc, argv);
+        application.emplace(qtArgc, qtArgv);
         const auto window = std::make_unique<TfrmKovrin>(nullptr);
         frmKovrin = window.get();
+        if (const std::optional<QString> source = SourceFileArgument(argc, argv))
+            window->TakeSourceFile(*source);
         if (beforeLoop) beforeLoop();
         window->show();
         QApplication::exec();

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Installs what is missing, builds Kovrin and opens its window.
+# Installs what is missing, builds the window program and opens its window. Only that program is
+# built, not the tests; tools/test.sh builds everything. A file named after it is handed to the
+# window.
 set -eu
 cd "$(dirname "$0")/.."
 tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
-exec build/app/kovrin
+cmake --build build -j"$(nproc)" --target kovrin
+exec build/app/kovrin "$@"

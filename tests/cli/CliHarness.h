@@ -17,12 +17,13 @@ struct Outcome {
 // Where the program's standard output goes.
 enum class Output {
     Captured,    // a file, read into Outcome::out
-    DiskFull,    // /dev/full: every write fails for want of room
+    DiskFull,    // /dev/full: every write fails for want of room (on Windows, which has no such
+                 // device, a handle on a file that refuses every write)
     ClosedPipe,  // a pipe whose reading end is closed
 };
 
-// Runs the built kovrin-convert with `args` in `folder`. Standard input is /dev/null, or a pipe
-// holding `input`; neither is a terminal.
+// Runs the built kovrin-convert with `args` (UTF-8) in `folder`. Standard input is /dev/null (NUL
+// on Windows), or a pipe holding `input`; neither is a terminal.
 Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args,
                    const std::optional<std::string>& input = std::nullopt, Output output = Output::Captured);
 

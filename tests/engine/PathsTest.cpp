@@ -19,7 +19,7 @@ struct SavePathRow {
 class SavePathRows : public ::testing::TestWithParam<SavePathRow> {};
 
 TEST_P(SavePathRows, Proposal) {
-    EXPECT_EQ(ProposeSavePath(GetParam().source).string(), GetParam().proposed);
+    EXPECT_EQ(Utf8FromPath(ProposeSavePath(PathFromUtf8(GetParam().source))), GetParam().proposed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

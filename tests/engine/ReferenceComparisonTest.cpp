@@ -10,6 +10,7 @@
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
 #include "tests/support/EachScanPath.h"
+#include "tests/support/GeneratedText.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/ScanPaths.h"
@@ -19,26 +20,16 @@ namespace {
 
 using testing::EngineBody;
 
+using testing::GenerateMarkupText;
+
 // Every test here runs once on each way the engine scans bytes (portable, SSE2, AVX2).
 class ReferenceComparison : public testing::EachScanPath {};
-
-// Inputs made of the pieces where the rules are subtle: CR/LF runs, separators, 0x00, lead
-// bytes right before CR, tags at line starts and ends, double-byte characters.
-std::string Generate(std::mt19937& random, std::size_t pieces) {
-    static const std::string kPieces[] = {
-        "\r", "\n", "\r\n", "\r\n\r\n", "\r\n\r\n\r\n", std::string(1, '\0'), "<", ">", "<p>", "</b>",
-        "a", "xyz", "\x82", "\x82\xA0", "\x81\x81", "\xE0", "\xFC", "\xA4\xEB", "\x82\x0D", " ", "\x9F\x40"};
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
-    std::string text;
-    for (std::size_t i = 0; i < pieces; ++i) text += kPieces[pick(random)];
-    return text;
-}
 
 TEST_P(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize) {
     std::mt19937 random(20261215);
     std::uniform_int_distribution<std::size_t> length(0, 60);
     for (int round = 0; round < 3000; ++round) {
-        const std::string source = Generate(random, length(random));
+        const std::string source = GenerateMarkupText(random, length(random));
         for (const bool tagP : {false, true}) {
             for (const bool tagBr : {false, true}) {
                 const std::string expected = reference::Body(source, tagP, tagBr);
@@ -56,7 +47,7 @@ TEST_P(ReferenceComparison, InsertBrMatchesTheLiteralRules) {
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> length(0, 80);
     for (int round = 0; round < 20000; ++round) {
-        const std::string text = Generate(random, length(random));
+        const std::string text = GenerateMarkupText(random, length(random));
         ASSERT_EQ(FileProc::InsertBr(text), reference::InsertBr(text)) << "round " << round;
     }
 }
@@ -64,7 +55,7 @@ TEST_P(ReferenceComparison, InsertBrMatchesTheLiteralRules) {
 TEST_P(ReferenceComparison, LongParagraphStraddlesManyBlocks) {
     std::mt19937 random(99);
     std::string source;
-    while (source.size() < 300000) source += Generate(random, 50) + "\x82\xA0\x82\xA2\r\n";
+    while (source.size() < 300000) source += GenerateMarkupText(random, 50) + "\x82\xA0\x82\xA2\r\n";
     for (const std::size_t block : {std::size_t{4096}, std::size_t{65536}})
         EXPECT_EQ(EngineBody(source, true, true, block, 1000), reference::Body(source, true, true));
 }
@@ -85,7 +76,7 @@ std::string GenerateLong(std::mt19937& random, std::size_t pieces) {
         case 3:
             for (std::size_t n = run(random) / 4; n > 0; --n) text += "\x82\xA0";
             break;
-        default: text += Generate(random, 3); break;
+        default: text += GenerateMarkupText(random, 3); break;
         }
     }
     return text;

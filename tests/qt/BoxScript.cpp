@@ -27,6 +27,7 @@ bool BoxScript::eventFilter(QObject* watched, QEvent* event) {
     seen.text = box->text();
     seen.icon = box->icon();
     seen.buttons = box->standardButtons();
+    for (const QAbstractButton* button : box->buttons()) seen.buttonTexts << button->text();
     seen.defaultButton =
         box->defaultButton() != nullptr ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
     seen.modality = box->windowModality();

@@ -7,8 +7,10 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <cstdlib>
@@ -87,6 +89,24 @@ struct Window {
     }
 };
 
+// How a drag ended: whether the target took it on entering and on the drop, and as what.
+struct DropEnd {
+    bool enterAccepted = false;
+    bool dropAccepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// Drags `data` onto `target` (the window, or a control of it, which gets it first) and drops it,
+// as the system hands a drag from a file manager to the window.
+DropEnd DragAndDrop(QWidget* target, const QMimeData& data, Qt::DropActions offered) {
+    const QPointF middle(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(middle.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(middle, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return {enter.isAccepted(), drop.isAccepted(), drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction};
+}
+
 const QString kTextFiles = QStringLiteral("テキスト(*.txt)");
 const QString kAllFiles = QStringLiteral("すべてのファイル(*.*)");
 
@@ -107,6 +127,12 @@ private slots:
     void oneDialogServesEveryClick();
     void cancelledOpeningKeepsFolderAndTypeOfLastChoice();
     void failureInsideTheRegionShowsTheMessage();
+
+    void drop_data();
+    void drop();
+    void linkDroppedOntoABoxIsTypedIn();
+    void droppedFileIsWhereTheDialogOpensNext();
+    void failureOfADroppedFileShowsTheMessage();
 
     void realDialogReopensWhereTheLastChoiceWas();
     void realDialogShowsTheLastChosenNameAfterACancel();
@@ -311,6 +337,160 @@ void FileSelectionTest::failureInsideTheRegionShowsTheMessage() {
     QCOMPARE(w.txtFile->text(), QStringLiteral("/data/次.txt"));
     QCOMPARE(w.txtSave->text(), QStringLiteral("/data/次.html"));
     QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
+}
+
+void FileSelectionTest::drop_data() {
+    // "@" stands for a folder that holds the file "メモ.txt", the folder "資料.d" and a symbolic
+    // link "link.d" to that folder.
+    QTest::addColumn<QStringList>("dropped");  // local paths and URLs, in the order of the drag
+    QTest::addColumn<QString>("target");       // where it is dropped: "" for the window itself
+    QTest::addColumn<int>("offered");          // the drop actions the drag source allows
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("file");  // the boxes afterwards: both kept as they were, if not taken
+    QTest::addColumn<QString>("save");
+
+    const int copyOrMove = Qt::CopyAction | Qt::MoveAction;
+    const QString memo = QStringLiteral("@/メモ.txt");
+    const QString memoSave = QStringLiteral("@/メモ.html");
+    const QString kept = QStringLiteral("kept by hand");
+    QTest::newRow("a file onto the window")
+        << QStringList{memo} << QString() << copyOrMove << true << memo << memoSave;
+    QTest::newRow("a file onto the source box")
+        << QStringList{memo} << QStringLiteral("txtFile") << copyOrMove << true << memo << memoSave;
+    QTest::newRow("a file onto the save box, not typed into it as text")
+        << QStringList{memo} << QStringLiteral("txtSave") << copyOrMove << true << memo << memoSave;
+    QTest::newRow("a file onto the title box")
+        << QStringList{memo} << QStringLiteral("txtTitle") << copyOrMove << true << memo << memoSave;
+    QTest::newRow("a file onto a label")
+        << QStringList{memo} << QStringLiteral("lblSave") << copyOrMove << true << memo << memoSave;
+    QTest::newRow("a file offered as a copy only")
+        << QStringList{memo} << QString() << int(Qt::CopyAction) << true << memo << memoSave;
+    QTest::newRow("a file that does not exist, as the dialog accepts any name")
+        << QStringList{QStringLiteral("@/まだない.old.memo")} << QString() << copyOrMove << true
+        << QStringLiteral("@/まだない.old.memo") << QStringLiteral("@/まだない.old.html");
+    QTest::newRow("a file in a folder with the only dot: the same proposal as a choice")
+        << QStringList{QStringLiteral("@/資料.d/readme")} << QString() << copyOrMove << true
+        << QStringLiteral("@/資料.d/readme") << QStringLiteral("@/資料.html");
+    QTest::newRow("a folder: refused, as the dialog chooses no folder")
+        << QStringList{QStringLiteral("@/資料.d")} << QString() << copyOrMove << false << kept << kept;
+    QTest::newRow("a folder onto the source box: refused, not typed in")
+        << QStringList{QStringLiteral("@/資料.d")} << QStringLiteral("txtFile") << copyOrMove << false << kept
+        << kept;
+    QTest::newRow("a link to a folder: refused")
+        << QStringList{QStringLiteral("@/link.d")} << QString() << copyOrMove << false << kept << kept;
+    QTest::newRow("two files: refused, as the dialog takes one file at a time")
+        << QStringList{memo, QStringLiteral("@/資料.d/readme")} << QString() << copyOrMove << false << kept
+        << kept;
+    QTest::newRow("a file and a web link: refused")
+        << QStringList{memo, QStringLiteral("https://example.org/a.txt")} << QString() << copyOrMove << false
+        << kept << kept;
+    QTest::newRow("a web link: refused") << QStringList{QStringLiteral("https://example.org/a.txt")}
+                                         << QString() << copyOrMove << false << kept << kept;
+    QTest::newRow("a file offered only to be moved: refused, the file manager would remove it")
+        << QStringList{memo} << QString() << int(Qt::MoveAction) << false << kept << kept;
+}
+
+void FileSelectionTest::drop() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, target);
+    QFETCH(int, offered);
+    QFETCH(bool, taken);
+    QFETCH(QString, file);
+    QFETCH(QString, save);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.path();
+    QFile memo(folder + QStringLiteral("/メモ.txt"));
+    QVERIFY(memo.open(QIODevice::WriteOnly));
+    memo.close();
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("資料.d")));
+    QVERIFY(QFile::link(folder + QStringLiteral("/資料.d"), folder + QStringLiteral("/link.d")));
+    QList<QUrl> urls;
+    for (const QString& item : dropped) {
+        urls << (item.startsWith(QLatin1Char('@')) ? QUrl::fromLocalFile(QString(item).replace(0, 1, folder))
+                                                   : QUrl(item));
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    // File managers put the paths as text beside them, which an edit box would type in.
+    data.setText(dropped.join(QLatin1Char('\n')));
+
+    Window w;
+    w.txtFile->setText(QStringLiteral("kept by hand"));
+    w.txtSave->setText(QStringLiteral("kept by hand"));
+    QWidget* onto = target.isEmpty() ? w.window.get() : w.window->findChild<QWidget*>(target);
+    QVERIFY(onto != nullptr);
+    const QString titleBefore = w.window->findChild<QLineEdit*>(QStringLiteral("txtTitle"))->text();
+
+    const DropEnd end = DragAndDrop(onto, data, Qt::DropActions(offered));
+    QCOMPARE(end.enterAccepted, taken);
+    QCOMPARE(end.dropAccepted, taken);
+    QCOMPARE(end.action, taken ? Qt::CopyAction : Qt::IgnoreAction);
+    QCOMPARE(w.txtFile->text(), QString(file).replace(QStringLiteral("@"), folder));
+    QCOMPARE(w.txtSave->text(), QString(save).replace(QStringLiteral("@"), folder));
+    QCOMPARE(w.window->findChild<QLineEdit*>(QStringLiteral("txtTitle"))->text(), titleBefore);
+    QVERIFY(w.dialogs->dialogsShown.empty());
+    QVERIFY(w.dialogs->messages.empty());
+}
+
+void FileSelectionTest::linkDroppedOntoABoxIsTypedIn() {
+    QMimeData data;
+    data.setUrls({QUrl(QStringLiteral("https://example.org/style.css"))});
+    data.setText(QStringLiteral("https://example.org/style.css"));
+    Window w;
+    auto* txtCss = w.window->findChild<QLineEdit*>(QStringLiteral("txtCss"));
+    const DropEnd end = DragAndDrop(txtCss, data, Qt::CopyAction);
+    QVERIFY(end.dropAccepted);
+    QCOMPARE(txtCss->text(), QStringLiteral("https://example.org/style.css"));
+    QCOMPARE(w.txtFile->text(), QString());
+    QCOMPARE(w.txtSave->text(), QString());
+}
+
+void FileSelectionTest::droppedFileIsWhereTheDialogOpensNext() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir base(root.path());
+    QVERIFY(base.mkpath(QStringLiteral("原稿")));
+    const QString dropped = base.filePath(QStringLiteral("原稿/第二章.txt"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+
+    Window w;
+    QVERIFY(DragAndDrop(w.window.get(), data, Qt::CopyAction).dropAccepted);
+    QString folder;
+    QStringList selected;
+    w.dialogs->choose = [&](QFileDialog& dialog) {
+        folder = dialog.directory().absolutePath();
+        selected = dialog.selectedFiles();
+        return std::optional<QString>();
+    };
+    QTest::mouseClick(w.btnFile, Qt::LeftButton);
+    QCOMPARE(folder, base.filePath(QStringLiteral("原稿")));
+    QCOMPARE(selected, QStringList{dropped});
+}
+
+void FileSelectionTest::failureOfADroppedFileShowsTheMessage() {
+    if (!AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
+    Window w;
+    w.txtSave->setText(QStringLiteral("/data/typed by hand.html"));
+    QString dropped;
+    DropEnd end;
+    {
+        const kovrin::testing::FailingPath failing;
+        dropped = failing.path;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(failing.path)});
+        failing.Arm();
+        end = DragAndDrop(w.window.get(), data, Qt::CopyAction | Qt::MoveAction);
+    }
+
+    QVERIFY(end.dropAccepted);
+    QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(w.dialogs->messages[0].text, QStringLiteral("指定したファイル名が正しくありませんでした。"));
+    QCOMPARE(w.dialogs->messages[0].caption, QStringLiteral("KOVRIN - エラー"));
+    QCOMPARE(w.txtFile->text(), dropped);
+    QCOMPARE(w.txtSave->text(), QStringLiteral("/data/typed by hand.html"));
 }
 
 namespace {

@@ -1,15 +1,21 @@
 // A child program for the start-up tests: it starts the program's real start-up routine and
-// then ends it the way its argument names ("quit", "close" or "throw"), printing what it sees.
+// then ends it the way its first argument names ("quit", "close", "throw" or "report"), printing
+// what it sees. The arguments after that one are the program's command line.
+//
+//   kovrin_startup_probe WAY [ARGUMENT...]
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "qt/Startup.h"
 #include "qt/KovrinMain.h"
@@ -39,6 +45,20 @@ void DescribeAndAnswerBox() {
     QTest::keyClick(box, Qt::Key_Return);
 }
 
+// What of the window a command line could change: the two path boxes and what Qt's own options
+// would set (the caption, the layout direction, a style sheet).
+void ReportWindow() {
+    const auto text = [](const char* name) {
+        return frmKovrin->findChild<QLineEdit*>(QString::fromUtf8(name))->text();
+    };
+    std::printf("file [%s] save [%s]\n", qPrintable(text("txtFile")), qPrintable(text("txtSave")));
+    // The system window's title and place: Qt's options set those, not the widget's.
+    const QWindow* shown = frmKovrin->windowHandle();
+    std::printf("caption [%s] place %d,%d direction %d style sheet [%s]\n", qPrintable(shown->title()),
+                shown->framePosition().x(), shown->framePosition().y(),
+                static_cast<int>(QApplication::layoutDirection()), qPrintable(qApp->styleSheet()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,8 +67,14 @@ int main(int argc, char** argv) {
     // Left in the buffer of the pipe to the parent: only a normal exit writes it out.
     std::printf("buffered before start-up\n");
 
+    // The program's name, then its command line.
+    std::vector<char*> program{argv[0]};
+    for (int i = 2; i < argc; ++i) program.push_back(argv[i]);
+    const int programArgc = static_cast<int>(program.size());
+    program.push_back(nullptr);
+
     EventWitness witness;
-    const int result = kovrin::qt::Start(argc, argv, [way, &witness] {
+    const int result = kovrin::qt::Start(programArgc, program.data(), [way, &witness] {
         frmKovrin->installEventFilter(&witness);
         if (std::strcmp(way, "quit") == 0) {
             QTimer::singleShot(0, [] {
@@ -57,6 +83,11 @@ int main(int argc, char** argv) {
             });
         } else if (std::strcmp(way, "close") == 0) {
             QTimer::singleShot(0, [] { frmKovrin->close(); });
+        } else if (std::strcmp(way, "report") == 0) {
+            QTimer::singleShot(0, [] {
+                ReportWindow();
+                frmKovrin->close();
+            });
         } else if (std::strcmp(way, "throw") == 0) {
             QTimer::singleShot(0, DescribeAndAnswerBox);
             throw std::runtime_error("起動に失敗しました");

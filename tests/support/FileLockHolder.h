@@ -1,13 +1,14 @@
 #pragma once
 
 #include <filesystem>
-#include <sys/types.h>
+#include <memory>
 
 namespace kovrin::testing {
 
-// Holds an exclusive lock on a file from another process, the way a second run (or any program
-// taking the same lock) would, until this object is dropped. The child opens and locks the file,
-// reports whether that worked and then waits on a pipe, so no test depends on timing.
+// Holds a file from another process with sharing denied, the way a second run (or any program
+// taking the same lock) would, until this object is dropped: on Linux an exclusive lock, on Windows
+// an opening with share mode 0. The child opens and locks the file, reports whether that worked
+// and then waits on a pipe, so no test depends on timing.
 class FileLockHolder {
 public:
     explicit FileLockHolder(const std::filesystem::path& path);
@@ -22,8 +23,8 @@ public:
     void Release();
 
 private:
-    pid_t child_ = -1;
-    int release_ = -1;  // write end of the pipe the child waits on
+    struct Child;  // the other process and the pipe it waits on, as this system has them
+    std::unique_ptr<Child> child_;
     bool held_ = false;
 };
 

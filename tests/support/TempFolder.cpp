@@ -1,10 +1,9 @@
 #include "tests/support/TempFolder.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -15,10 +14,22 @@ namespace kovrin::testing {
 namespace fs = std::filesystem;
 
 TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kovrin-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    const fs::path top = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "kovrin-test-";
+        for (int i = 0; i < 6; ++i) name.push_back(kAlphabet[pick(random)]);
+        // Made only if it did not exist, so the folder is this object's alone.
+        if (fs::create_directory(top / name)) {
+            fs::permissions(top / name, fs::perms::owner_all, fs::perm_options::replace);
+            path_ = top / name;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempFolder::~TempFolder() {
@@ -45,7 +56,11 @@ std::string TempFolder::Listing() const { return ListFolder(path_); }
 
 std::string ListFolder(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    // UTF-8 on every system: on Windows string() does not give UTF-8.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     std::string listing;
     for (const auto& name : names) listing += (listing.empty() ? "" : " ") + name;

@@ -21,7 +21,12 @@ bool ReadByte(int fd, char& byte) {
 
 }  // namespace
 
-FileLockHolder::FileLockHolder(const std::filesystem::path& path) {
+struct FileLockHolder::Child {
+    pid_t pid = -1;
+    int release = -1;  // write end of the pipe the child waits on
+};
+
+FileLockHolder::FileLockHolder(const std::filesystem::path& path) : child_(std::make_unique<Child>()) {
     int ready[2];
     int release[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return;
@@ -30,8 +35,8 @@ FileLockHolder::FileLockHolder(const std::filesystem::path& path) {
         ::close(ready[1]);
         return;
     }
-    child_ = ::fork();
-    if (child_ == 0) {
+    child_->pid = ::fork();
+    if (child_->pid == 0) {
         // Only async-signal-safe calls from here on: the parent may have threads.
         ::close(ready[0]);
         ::close(release[1]);
@@ -46,12 +51,12 @@ FileLockHolder::FileLockHolder(const std::filesystem::path& path) {
     }
     ::close(ready[1]);
     ::close(release[0]);
-    if (child_ < 0) {
+    if (child_->pid < 0) {
         ::close(ready[0]);
         ::close(release[1]);
         return;
     }
-    release_ = release[1];
+    child_->release = release[1];
     char status = 0;
     held_ = ReadByte(ready[0], status) && status == '1';
     ::close(ready[0]);
@@ -60,15 +65,15 @@ FileLockHolder::FileLockHolder(const std::filesystem::path& path) {
 FileLockHolder::~FileLockHolder() { Release(); }
 
 void FileLockHolder::Release() {
-    if (release_ >= 0) {
-        ::close(release_);
-        release_ = -1;
+    if (child_->release >= 0) {
+        ::close(child_->release);
+        child_->release = -1;
     }
-    if (child_ > 0) {
+    if (child_->pid > 0) {
         int status = 0;
-        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        while (::waitpid(child_->pid, &status, 0) < 0 && errno == EINTR) {
         }
-        child_ = -1;
+        child_->pid = -1;
     }
     held_ = false;
 }

@@ -1,0 +1,138 @@
+#include "cli/ConsoleStreams.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kovrin::cli {
+namespace {
+
+constexpr std::size_t kFlushAt = 4096;
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// How many bytes at the start of `text` end on a whole UTF-8 character: a character cut off at
+// the end waits for the rest of its bytes.
+std::size_t WholeCharacters(const std::string& text) {
+    const std::size_t size = text.size();
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, size); ++back) {
+        const auto byte = static_cast<unsigned char>(text[size - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+std::wstring WideFromUtf8(const char* data, std::size_t size) {
+    if (size == 0) return {};
+    const int count = static_cast<int>(size);
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, data, count, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, data, count, wide.data(), length);
+    return wide;
+}
+
+}  // namespace
+
+bool Utf8FromWide(const std::wstring& wide, std::string& utf8) {
+    utf8.clear();
+    if (wide.empty()) return true;
+    const int count = static_cast<int>(wide.size());
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), count, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return false;
+    utf8.resize(static_cast<std::size_t>(length));
+    return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), count, utf8.data(), length, nullptr,
+                                 nullptr) == length;
+}
+
+ConsoleOutputBuffer::ConsoleOutputBuffer(void* handle) : handle_(handle), console_(IsConsole(handle)) {}
+
+ConsoleOutputBuffer::~ConsoleOutputBuffer() {
+    Flush();
+}
+
+ConsoleOutputBuffer::int_type ConsoleOutputBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return Flush() ? traits_type::not_eof(c) : c;
+    pending_.push_back(traits_type::to_char_type(c));
+    if (pending_.size() >= kFlushAt && !Flush()) return traits_type::eof();
+    return c;
+}
+
+std::streamsize ConsoleOutputBuffer::xsputn(const char* data, std::streamsize count) {
+    pending_.append(data, static_cast<std::size_t>(count));
+    if (pending_.size() >= kFlushAt && !Flush()) return 0;
+    return count;
+}
+
+int ConsoleOutputBuffer::sync() {
+    return Flush() ? 0 : -1;
+}
+
+bool ConsoleOutputBuffer::Flush() {
+    const HANDLE handle = static_cast<HANDLE>(handle_);
+    if (console_) {
+        const std::size_t whole = WholeCharacters(pending_);
+        const std::wstring wide = WideFromUtf8(pending_.data(), whole);
+        pending_.erase(0, whole);
+        for (std::size_t done = 0; done < wide.size();) {
+            DWORD written = 0;
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+            if (!::WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0) return false;
+            done += written;
+        }
+        return true;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < pending_.size()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(pending_.size() - done, 1 << 20));
+        if (!::WriteFile(handle, pending_.data() + done, chunk, &written, nullptr) || written == 0) {
+            ok = false;
+            break;
+        }
+        done += written;
+    }
+    pending_.clear();
+    return ok;
+}
+
+ConsoleInputBuffer::ConsoleInputBuffer(void* handle) : handle_(handle), console_(IsConsole(handle)) {}
+
+ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    const HANDLE handle = static_cast<HANDLE>(handle_);
+    buffer_.clear();
+    while (buffer_.empty()) {
+        if (console_) {
+            wchar_t wide[1024];
+            std::size_t start = 0;
+            if (highSurrogate_ != 0) wide[start++] = std::exchange(highSurrogate_, L'\0');
+            DWORD read = 0;
+            if (!::ReadConsoleW(handle, wide + start, static_cast<DWORD>(std::size(wide) - start), &read, nullptr) ||
+                read == 0)
+                return traits_type::eof();
+            std::size_t count = start + read;
+            if (wide[count - 1] >= 0xD800 && wide[count - 1] <= 0xDBFF) highSurrogate_ = wide[--count];
+            std::string text;
+            Utf8FromWide(std::wstring(wide, count), text);
+            text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+            buffer_ = std::move(text);
+        } else {
+            char bytes[4096];
+            DWORD read = 0;
+            if (!::ReadFile(handle, bytes, sizeof bytes, &read, nullptr) || read == 0) return traits_type::eof();
+            buffer_.assign(bytes, read);
+        }
+    }
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+    return traits_type::to_int_type(*gptr());
+}
+
+}  // namespace kovrin::cli

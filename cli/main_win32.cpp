@@ -1,0 +1,36 @@
+// kovrin-convert on Windows: the arguments arrive as UTF-16 (wmain) and reach the shared program
+// as UTF-8 without loss; messages go to the console as UTF-16, or to a pipe or file as UTF-8.
+#include <windows.h>
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "cli/ConsoleStreams.h"
+#include "platform/Console.h"
+
+int wmain(int argc, wchar_t** argv) {
+    kovrin::cli::ConsoleOutputBuffer outBuffer(::GetStdHandle(STD_OUTPUT_HANDLE));
+    kovrin::cli::ConsoleOutputBuffer errBuffer(::GetStdHandle(STD_ERROR_HANDLE));
+    kovrin::cli::ConsoleInputBuffer inBuffer(::GetStdHandle(STD_INPUT_HANDLE));
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+    std::istream in(&inBuffer);
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg;
+        // A lone surrogate (possible in a Windows file name) has no UTF-8 form; a stand-in
+        // character would name another file, so nothing is done.
+        if (!kovrin::cli::Utf8FromWide(argv[i], arg)) {
+            err << kovrin::cli::kProgramName << ": 引数 " << i << " は Unicode の文字として読めません。\n"
+                << std::flush;
+            return kovrin::cli::kUsageError;
+        }
+        args.push_back(std::move(arg));
+    }
+    kovrin::platform::PrepareStandardStreams();
+    return kovrin::cli::Main(args, in, kovrin::platform::StandardInputIsTerminal(), out, err);
+}

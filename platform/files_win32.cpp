@@ -1,0 +1,575 @@
+#include "platform/Files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+
+namespace kovrin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The most moved in one ReadFile or WriteFile call. The API counts in 32 bits, and network
+// redirectors have refused single transfers of more than about 64 MiB.
+constexpr std::int64_t kMaxTransfer = std::int64_t{16} << 20;
+
+// The most of an old save file that is kept in memory to write it in place: a larger one is
+// refused there rather than put at risk.
+constexpr std::int64_t kMaxKeptInPlace = std::int64_t{64} << 20;
+
+// Owns a Win32 file handle and closes it when dropped.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { Reset(); }
+
+    HANDLE Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+    // Closes now and reports the result.
+    bool Close() {
+        const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+        return handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle) != 0;
+    }
+
+    void Reset() {
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+    return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+bool IsDriveLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// What a path names before anything is opened.
+enum class PathKind {
+    None,    // empty, or not a valid path
+    Device,  // a device (CON, NUL, COM1, \\.\...): never opened, since opening one may wait
+    File,    // a path in a file system
+};
+
+struct Resolved {
+    PathKind kind = PathKind::None;
+    std::wstring path;  // File: the absolute path, in the \\?\ form where it is long
+};
+
+// The \\?\ form of an absolute path where it is too long for the ordinary form.
+std::wstring LongForm(const std::wstring& full) {
+    if (full.size() < MAX_PATH || StartsWith(full, L"\\\\?\\")) return full;
+    if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// Makes `path` absolute the way the system would open it (separators, "." and ".." resolved,
+// trailing dots and blanks dropped) and tells a device from a file. The system's own answer
+// decides what a device is: it turns a reserved name such as "NUL" or "C:\x\COM1.txt" into the
+// device's \\.\ path.
+Resolved Resolve(const fs::path& path) {
+    const std::wstring& given = path.native();
+    if (given.empty() || given.find(L'\0') != std::wstring::npos) return {};
+    if (StartsWith(given, L"\\\\?\\") || StartsWith(given, L"//?/")) {
+        // Already in the long form, which the system takes as it is: only a drive or a share
+        // is a file system path; anything else there (a volume, GLOBALROOT) is treated as a device.
+        const std::wstring rest = given.substr(4);
+        if (rest.size() >= 3 && IsDriveLetter(rest[0]) && rest[1] == L':' && (rest[2] == L'\\' || rest[2] == L'/'))
+            return {PathKind::File, L"\\\\?\\" + rest};
+        if (rest.size() > 4 && (rest.compare(0, 4, L"UNC\\") == 0 || rest.compare(0, 4, L"UNC/") == 0))
+            return {PathKind::File, L"\\\\?\\" + rest};
+        return {PathKind::Device, {}};
+    }
+    const DWORD needed = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return {};
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return {};
+    full.resize(length);
+    if (StartsWith(full, L"\\\\.\\") || StartsWith(full, L"\\\\?\\")) return {PathKind::Device, {}};
+    return {PathKind::File, LongForm(full)};
+}
+
+// The identity of an open file: the volume and the file's number on it, the same whatever
+// name (spelling, case, short name, hard link, symbolic link, junction) led to it.
+struct FileIdentity {
+    ULONGLONG volume = 0;
+    unsigned char id[16] = {};
+    bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && std::memcmp(id, other.id, sizeof id) == 0;
+    }
+};
+
+bool IdentityOf(HANDLE handle, FileIdentity& identity) {
+    // The 128-bit id (ReFS needs it), where the system has it; the 64-bit index elsewhere.
+    FILE_ID_INFO info{};
+    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) {
+        identity.volume = info.VolumeSerialNumber;
+        static_assert(sizeof identity.id == sizeof info.FileId);
+        std::memcpy(identity.id, &info.FileId, sizeof identity.id);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION old{};
+    if (!::GetFileInformationByHandle(handle, &old)) return false;
+    identity.volume = old.dwVolumeSerialNumber;
+    std::memset(identity.id, 0, sizeof identity.id);
+    std::memcpy(identity.id, &old.nFileIndexLow, sizeof old.nFileIndexLow);
+    std::memcpy(identity.id + sizeof old.nFileIndexLow, &old.nFileIndexHigh, sizeof old.nFileIndexHigh);
+    return true;
+}
+
+// True for a file on a disk, not a folder, console, pipe or other device; `attributes` are then
+// the file's.
+bool IsDiskFile(HANDLE handle, DWORD& attributes) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info)) return false;
+    attributes = info.dwFileAttributes;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Handle Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
+    return Handle(::CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                                flags | FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Reads `count` bytes at `offset` in calls the API can take; returns how many were read (fewer
+// at the end of the file) or -1 when a read fails.
+std::int64_t ReadAtOffset(HANDLE handle, std::int64_t offset, char* buffer, std::int64_t count) {
+    std::int64_t total = 0;
+    while (total < count) {
+        const auto want = static_cast<DWORD>(std::min(count - total, kMaxTransfer));
+        const auto at = static_cast<ULONGLONG>(offset + total);
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(handle, buffer + total, want, &got, &position)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) break;
+            return -1;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    return total;
+}
+
+// Writes `count` bytes at the handle's position, however many calls it takes; returns how many
+// were stored.
+std::int64_t WriteAll(HANDLE handle, const char* data, std::int64_t count) {
+    std::int64_t total = 0;
+    while (total < count) {
+        const auto chunk = static_cast<DWORD>(std::min(count - total, kMaxTransfer));
+        DWORD put = 0;
+        if (!::WriteFile(handle, data + total, chunk, &put, nullptr) || put == 0) break;
+        total += put;
+    }
+    return total;
+}
+
+// Marks the file open at `handle` for deletion; it goes when the handle is closed. Works on the
+// file itself, whatever its name leads to now.
+void DeleteOnClose(HANDLE handle) {
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
+}
+
+// Removes the file at `path` only if it is still the file `identity` names.
+void RemoveIfSame(const std::wstring& path, const FileIdentity& identity) {
+    Handle file = Open(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    FileIdentity now;
+    if (file && IdentityOf(file.Get(), now) && now == identity) DeleteOnClose(file.Get());
+}
+
+std::wstring Folder(const std::wstring& path) {
+    const auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+// A name in `folder` that nothing has now, for a file of this layer's own.
+std::wstring FreshName(const std::wstring& folder, const wchar_t* suffix, std::mt19937& random) {
+    static constexpr wchar_t kAlphabet[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kAlphabet) - 2);
+    std::wstring name = folder + L"\\.kovrin-";
+    for (int i = 0; i < 8; ++i) name.push_back(kAlphabet[pick(random)]);
+    return LongForm(name + suffix);
+}
+
+std::mt19937 Seeded() {
+    std::random_device seed;
+    return std::mt19937(seed());
+}
+
+class Win32SourceFile final : public SourceFile {
+public:
+    Win32SourceFile(Handle handle, const FileIdentity& identity)
+        : handle_(std::move(handle)), identity_(identity) {}
+
+    std::int64_t Length() override {
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(handle_.Get(), &size)) return -1;
+        return size.QuadPart;
+    }
+
+    std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override {
+        if (offset < 0 || count < 0 || count > std::numeric_limits<std::int64_t>::max() - offset)
+            return -1;
+        return ReadAtOffset(handle_.Get(), offset, buffer, count);
+    }
+
+    const FileIdentity& Identity() const { return identity_; }
+
+private:
+    Handle handle_;
+    FileIdentity identity_;
+};
+
+// The save file: either a new file in the save file's folder that Commit puts in place, or (where
+// no new file could be made there) the save file itself, emptied and written in place, with its
+// old content kept aside to put back if the run fails.
+class Win32SaveFile final : public SaveFile {
+public:
+    // Writes into the new file `temp`; `held` keeps an existing save file at `target` open with
+    // sharing denied until Commit.
+    Win32SaveFile(const SaveSettings& settings, Handle temp, std::wstring tempPath,
+                  const FileIdentity& tempIdentity, Handle held, std::wstring target)
+        : settings_(settings),
+          out_(std::move(temp)),
+          tempPath_(std::move(tempPath)),
+          tempIdentity_(tempIdentity),
+          held_(std::move(held)),
+          target_(std::move(target)) {}
+
+    // Writes straight into the (already emptied) save file, which held `previous`.
+    Win32SaveFile(const SaveSettings& settings, Handle inPlace, std::string previous)
+        : settings_(settings), out_(std::move(inPlace)), inPlace_(true), previous_(std::move(previous)) {}
+
+    Win32SaveFile(const Win32SaveFile&) = delete;
+    Win32SaveFile& operator=(const Win32SaveFile&) = delete;
+
+    ~Win32SaveFile() override {
+        if (inPlace_) {
+            if (!committed_) PutBackPrevious();
+            return;
+        }
+        if (tempPath_.empty()) return;
+        if (out_) {
+            DeleteOnClose(out_.Get());
+            out_.Reset();
+        } else {
+            RemoveIfSame(tempPath_, tempIdentity_);
+        }
+    }
+
+    std::int64_t Write(const char* data, std::int64_t count) override {
+        if (!out_ || count < 0 || failed_) return -1;
+        const std::int64_t stored = count > 0 && !Allow(SaveStep::Write) ? 0 : WriteAll(out_.Get(), data, count);
+        if (stored != count) failed_ = true;
+        return stored == 0 && count > 0 ? -1 : stored;
+    }
+
+    bool Commit() override {
+        if (!out_ || failed_) return false;
+        // On the device before it takes the save path's place, so that a power cut leaves either
+        // the old file or the whole new one, and a write error the device reports late fails the
+        // run with the old save file still whole.
+        if (settings_.durable && !(Allow(SaveStep::Flush) && ::FlushFileBuffers(out_.Get()))) return false;
+        bool ok = out_.Close();
+        if (ok && !inPlace_) ok = Allow(SaveStep::Rename) && PutInPlace();
+        committed_ = ok;
+        return ok;
+    }
+
+private:
+    bool Allow(SaveStep step) const { return !settings_.watch || settings_.watch(step); }
+
+    // Puts the new file at the save path. An existing file is replaced by ReplaceFileW, which
+    // gives the new file the old one's attributes, security and streams; the old file is kept
+    // under a name of its own until the new one is in place, so that it can be put back when
+    // the replacement fails halfway. A new name is made by a move that, for a durable save,
+    // returns only once it is on the device (there is no folder to flush apart from it).
+    bool PutInPlace() {
+        if (!held_) {
+            const DWORD flags = settings_.durable ? MOVEFILE_WRITE_THROUGH : 0;
+            if (!::MoveFileExW(tempPath_.c_str(), target_.c_str(), flags)) return false;
+            tempPath_.clear();
+            return true;
+        }
+        // ReplaceFileW opens the old file itself, so this run lets go of it first.
+        held_.Reset();
+        std::mt19937 random = Seeded();
+        std::wstring backup;
+        do {
+            backup = FreshName(Folder(target_), L".bak", random);
+        } while (::GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (::ReplaceFileW(target_.c_str(), tempPath_.c_str(), backup.c_str(), 0, nullptr, nullptr)) {
+            tempPath_.clear();
+            ::DeleteFileW(backup.c_str());
+            return true;
+        }
+        // Where the old file was moved aside but the new one could not take its place, the old
+        // one goes back.
+        if (::GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            ::GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES)
+            ::MoveFileExW(backup.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+        return false;
+    }
+
+    // A run that wrote in place failed: the file gets its old content back.
+    void PutBackPrevious() {
+        if (!out_) return;  // closed by a Commit whose close failed: nothing more can be done
+        LARGE_INTEGER start{};
+        if (!::SetFilePointerEx(out_.Get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(out_.Get())) return;
+        if (WriteAll(out_.Get(), previous_.data(), static_cast<std::int64_t>(previous_.size())) ==
+            static_cast<std::int64_t>(previous_.size()))
+            ::FlushFileBuffers(out_.Get());
+    }
+
+    SaveSettings settings_;
+    Handle out_;
+    bool failed_ = false;  // some bytes could not be stored: the file is incomplete
+    bool inPlace_ = false;
+    bool committed_ = false;
+    std::string previous_;   // in place: the file's content before the run
+    std::wstring tempPath_;  // empty when writing in place, or once moved into place
+    FileIdentity tempIdentity_;
+    Handle held_;
+    std::wstring target_;
+};
+
+// Makes a new file with a name of its own in `folder`, open with sharing denied; an invalid
+// handle when none can be made.
+Handle MakeTempFile(const std::wstring& folder, std::wstring& tempPath, FileIdentity& identity) {
+    std::mt19937 random = Seeded();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring candidate = FreshName(folder, L".tmp", random);
+        Handle file = Open(candidate, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+        if (!file) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return {};
+        }
+        if (!IdentityOf(file.Get(), identity)) {
+            DeleteOnClose(file.Get());
+            return {};
+        }
+        tempPath = candidate;
+        return file;
+    }
+    return {};
+}
+
+bool ReadWhole(HANDLE handle, std::int64_t size, std::string& content) {
+    content.resize(static_cast<std::size_t>(size));
+    return ReadAtOffset(handle, 0, content.data(), size) == size;
+}
+
+// The name that finally holds the file open at `handle`, symbolic links resolved.
+std::optional<std::wstring> FinalPath(HANDLE handle) {
+    const DWORD needed = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (needed == 0) return std::nullopt;
+    std::wstring path(needed, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), needed, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= needed) return std::nullopt;
+    path.resize(length);
+    return path;
+}
+
+class Win32FileService final : public FileService {
+public:
+    explicit Win32FileService(SaveSettings settings) : settings_(std::move(settings)) {}
+
+    bool FileExists(const fs::path& path) override {
+        const Resolved resolved = Resolve(path);
+        // A device exists as /dev/null does on Linux; opening it is refused later.
+        if (resolved.kind != PathKind::File) return resolved.kind == PathKind::Device;
+        const DWORD attributes = ::GetFileAttributesW(resolved.path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        // A symbolic link or junction: what it leads to counts, and a dangling one is nothing.
+        const Handle target = Open(resolved.path, FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS);
+        BY_HANDLE_FILE_INFORMATION info{};
+        return target && ::GetFileInformationByHandle(target.Get(), &info) &&
+               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+
+    std::unique_ptr<SourceFile> OpenRead(const fs::path& path) override {
+        const Resolved resolved = Resolve(path);
+        if (resolved.kind != PathKind::File) return nullptr;
+        Handle file = Open(resolved.path, GENERIC_READ, 0, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+        FileIdentity identity;
+        DWORD attributes = 0;
+        if (!file || !IsDiskFile(file.Get(), attributes) || !IdentityOf(file.Get(), identity)) return nullptr;
+        return std::make_unique<Win32SourceFile>(std::move(file), identity);
+    }
+
+    std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
+        const auto* ours = dynamic_cast<const Win32SourceFile*>(&source);
+        const Resolved resolved = Resolve(path);
+        if (ours == nullptr || resolved.kind != PathKind::File) return nullptr;
+        std::wstring target = resolved.path;
+
+        // What is at the save path is looked at through a handle that reads no data, which the
+        // source's denied sharing allows: the source under any name is refused as itself.
+        Handle held;
+        FileIdentity heldIdentity;
+        {
+            const Handle probe = Open(target, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS);
+            if (!probe) {
+                // Nothing there; but a name that exists and leads nowhere (a dangling link) or a
+                // missing folder is refused.
+                if (::GetLastError() != ERROR_FILE_NOT_FOUND ||
+                    ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+                    return nullptr;
+            } else {
+                // A read-only file is not replaced, as Windows programs leave it; the opening
+                // below would not always show it (an administrator may write it).
+                DWORD attributes = 0;
+                if (!IsDiskFile(probe.Get(), attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
+                    !IdentityOf(probe.Get(), heldIdentity) || heldIdentity == ours->Identity())
+                    return nullptr;
+                // Through a symbolic link the file it leads to is replaced; the link stays.
+                const DWORD own = ::GetFileAttributesW(target.c_str());
+                if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                    const auto final = FinalPath(probe.Get());
+                    if (!final) return nullptr;
+                    target = *final;
+                }
+                // Held with sharing denied until the end: this fails for a file another program
+                // has open, and for one that may not be written (read-only).
+                held = Open(target, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+                FileIdentity now;
+                if (!held || !IdentityOf(held.Get(), now) || !(now == heldIdentity)) return nullptr;
+            }
+        }
+
+        std::wstring tempPath;
+        FileIdentity tempIdentity;
+        if (Handle temp = MakeTempFile(Folder(target), tempPath, tempIdentity)) {
+            return std::make_unique<Win32SaveFile>(settings_, std::move(temp), std::move(tempPath), tempIdentity,
+                                                   std::move(held), std::move(target));
+        }
+
+        // No new file can be made in the folder: an existing save file is written in place, its
+        // old content kept aside so that a failed run can put it back.
+        LARGE_INTEGER size{};
+        std::string previous;
+        LARGE_INTEGER start{};
+        if (!held || !::GetFileSizeEx(held.Get(), &size) || size.QuadPart > kMaxKeptInPlace ||
+            !ReadWhole(held.Get(), size.QuadPart, previous) ||
+            !::SetFilePointerEx(held.Get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(held.Get()))
+            return nullptr;
+        return std::make_unique<Win32SaveFile>(settings_, std::move(held), std::move(previous));
+    }
+
+private:
+    SaveSettings settings_;
+};
+
+// Standard output as the run's save file.
+class StandardOutput final : public SaveFile {
+public:
+    explicit StandardOutput(bool durable) : durable_(durable) {}
+
+    std::int64_t Write(const char* data, std::int64_t count) override {
+        // A closed pipe, a full disk: the write fails (there is no signal to end the program).
+        const std::int64_t stored = count > 0 ? WriteAll(Output(), data, count) : 0;
+        return stored == 0 && count > 0 ? -1 : stored;
+    }
+
+    bool Commit() override {
+        if (!durable_ || ::GetFileType(Output()) != FILE_TYPE_DISK) return true;
+        return ::FlushFileBuffers(Output()) != 0;
+    }
+
+private:
+    static HANDLE Output() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
+
+    bool durable_;
+};
+
+// A new file in the system's temporary folder that goes when it is closed, whatever ends the
+// program; an invalid handle when none can be made.
+Handle MakeSpoolFile(FileIdentity& identity) {
+    const DWORD needed = ::GetTempPathW(0, nullptr);
+    if (needed == 0) return {};
+    std::wstring folder(needed, L'\0');
+    const DWORD length = ::GetTempPathW(needed, folder.data());
+    if (length == 0 || length >= needed) return {};
+    folder.resize(length);
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    std::mt19937 random = Seeded();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Handle file = Open(FreshName(folder, L".tmp", random), GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW,
+                           FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY);
+        if (!file) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return {};
+        }
+        if (!IdentityOf(file.Get(), identity)) return {};
+        return file;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<SourceFile> SpoolStandardInput() {
+    FileIdentity identity;
+    Handle spool = MakeSpoolFile(identity);
+    if (!spool) return nullptr;
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    constexpr DWORD kPiece = DWORD{1} << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(input, buffer.get(), kPiece, &got, nullptr)) {
+            // The writer of a pipe closing it is the end of the input.
+            if (::GetLastError() == ERROR_BROKEN_PIPE) break;
+            return nullptr;
+        }
+        if (got == 0) break;
+        if (WriteAll(spool.Get(), buffer.get(), got) != got) return nullptr;
+    }
+    return std::make_unique<Win32SourceFile>(std::move(spool), identity);
+}
+
+std::unique_ptr<SaveFile> StandardOutputFile(bool durable) {
+    return std::make_unique<StandardOutput>(durable);
+}
+
+std::unique_ptr<FileService> MakeFileService(SaveSettings settings) {
+    return std::make_unique<Win32FileService>(std::move(settings));
+}
+
+}  // namespace kovrin::platform

@@ -1,0 +1,594 @@
+// The Windows file layer on real files in a temporary folder: the guarantees of platform/Files.h
+// in Windows terms (sharing denied by share mode 0, devices, other names of one file, long paths,
+// read-only files), row by row beside the Linux layer's table where a row has a Windows meaning.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/Files.h"
+#include "tests/support/FileLockHolder.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Win32Process.h"
+
+namespace kovrin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using kovrin::testing::FileLockHolder;
+using kovrin::testing::OwnedHandle;
+using kovrin::testing::ReadBytes;
+using kovrin::testing::TempFolder;
+
+const std::string kSource = "ab\r\n\r\ncd";
+
+std::string ReadAll(SourceFile& file) {
+    std::string bytes(static_cast<std::size_t>(file.Length()), '\0');
+    EXPECT_EQ(file.ReadAt(0, bytes.data(), file.Length()), file.Length());
+    return bytes;
+}
+
+std::int64_t Write(SaveFile& save, const std::string& bytes) {
+    return save.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+fs::path HardLink(const TempFolder& f, const char* existing, const char* name) {
+    fs::create_hard_link(f / existing, f / name);
+    return f / name;
+}
+
+// The 8.3 short form of an existing path; the test fails where the volume gives none.
+fs::path ShortName(const fs::path& path) {
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = ::GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+    EXPECT_GT(length, 0u);
+    EXPECT_LT(length, static_cast<DWORD>(MAX_PATH));
+    const fs::path shortPath(std::wstring(buffer, length));
+    EXPECT_NE(shortPath, path) << "no short form differs from the long one";
+    return shortPath;
+}
+
+// The size of a file, looked up without opening it: a file this layer holds cannot be read.
+std::int64_t SizeOf(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// ListFolder for a folder of any path length.
+std::string LongListing(const fs::path& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((L"\\\\?\\" + folder.native() + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string listing;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        listing += (listing.empty() ? "" : " ") + kovrin::testing::Narrow(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return listing;
+}
+
+// A folder deep enough in `f` that its path is longer than MAX_PATH (260) characters.
+fs::path LongFolder(const TempFolder& f) {
+    fs::path deep = f.Path();
+    while (deep.native().size() <= MAX_PATH + 20) deep /= std::wstring(60, L'd');
+    fs::create_directories(L"\\\\?\\" + deep.native());
+    return deep;
+}
+
+void SetReadOnly(const fs::path& path, bool on) {
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), on ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
+}
+
+class Files : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::unique_ptr<FileService> files = MakeFileService();
+    fs::path source;
+
+    void SetUp() override { source = folder.Write("in.txt", kSource); }
+
+    // A read-only file could not be removed with the folder.
+    void TearDown() override {
+        for (const auto& entry : fs::directory_iterator(folder.Path())) {
+            const DWORD attributes = ::GetFileAttributesW(entry.path().c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+                ::SetFileAttributesW(entry.path().c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+        }
+    }
+};
+
+// --- Existence -------------------------------------------------------------------------------
+
+struct ExistsCase {
+    const char* name;
+    std::function<fs::path(const TempFolder&)> make;  // the path to test, after setting it up
+    bool exists;
+};
+void PrintTo(const ExistsCase& row, std::ostream* out) { *out << row.name; }
+
+class Exists : public Files, public ::testing::WithParamInterface<ExistsCase> {};
+
+TEST_P(Exists, OnlyWhatIsNotADirectory) {
+    EXPECT_EQ(files->FileExists(GetParam().make(folder)), GetParam().exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, Exists,
+    ::testing::Values(
+        ExistsCase{"RegularFile", [](const TempFolder& f) { return f / "in.txt"; }, true},
+        ExistsCase{"EmptyFile", [](const TempFolder& f) { return f.Write("empty.txt", ""); }, true},
+        ExistsCase{"Missing", [](const TempFolder& f) { return f / "none.txt"; }, false},
+        ExistsCase{"EmptyPath", [](const TempFolder&) { return fs::path(); }, false},
+        ExistsCase{"Directory", [](const TempFolder& f) { return f.Path(); }, false},
+        ExistsCase{"DirectoryWithSlash", [](const TempFolder& f) { return f.Path() / ""; }, false},
+        ExistsCase{"FileWithSlash", [](const TempFolder& f) { return f / "in.txt\\"; }, false},
+        ExistsCase{"OtherCase", [](const TempFolder& f) { return f / "IN.TXT"; }, true},
+        ExistsCase{"ForwardSlashes",
+                   [](const TempFolder& f) { return fs::path(f.Path().generic_wstring() + L"/in.txt"); }, true},
+        ExistsCase{"ShortName", [](const TempFolder& f) { return ShortName(f.Write("long file name.text", "x")); },
+                   true},
+        ExistsCase{"HardLink", [](const TempFolder& f) { return HardLink(f, "in.txt", "hard.txt"); }, true},
+        ExistsCase{"LongPath",
+                   [](const TempFolder& f) {
+                       const fs::path path = LongFolder(f) / "in.txt";
+                       ::CloseHandle(::CreateFileW((L"\\\\?\\" + path.native()).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                   CREATE_NEW, 0, nullptr));
+                       return path;
+                   },
+                   true},
+        // A device exists, as /dev/null does on Linux; opening it is what is refused.
+        ExistsCase{"DeviceNul", [](const TempFolder&) { return fs::path(L"NUL"); }, true},
+        ExistsCase{"DeviceNameInAFolder", [](const TempFolder& f) { return f / "COM1"; }, true},
+        ExistsCase{"DeviceNamespace", [](const TempFolder&) { return fs::path(L"\\\\.\\NUL"); }, true}),
+    kovrin::testing::RowName());
+
+// --- Reading the source ----------------------------------------------------------------------
+
+TEST_F(Files, SourceReadsItsBytesAtAnyOffset) {
+    auto file = files->OpenRead(source);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Length(), 8);
+    EXPECT_EQ(ReadAll(*file), kSource);
+
+    char buffer[16] = {};
+    EXPECT_EQ(file->ReadAt(4, buffer, 16), 4) << "a read past the end stops at the end";
+    EXPECT_EQ(std::string(buffer, 4), "\r\ncd");
+    EXPECT_EQ(file->ReadAt(8, buffer, 16), 0) << "at the end";
+    EXPECT_EQ(file->ReadAt(100, buffer, 16), 0) << "beyond the end";
+    EXPECT_EQ(file->ReadAt(3, buffer, 0), 0);
+    EXPECT_EQ(file->ReadAt(-1, buffer, 1), -1);
+    EXPECT_EQ(file->ReadAt(0, buffer, -1), -1);
+}
+
+TEST_F(Files, SourceLengthAndOffsetsBeyondFourGigabytes) {
+    const fs::path big = folder / "big.txt";
+    {
+        // Sparse, so that the file takes no room on the disk.
+        OwnedHandle file(::CreateFileW(big.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        DWORD returned = 0;
+        ::DeviceIoControl(file.Get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        LARGE_INTEGER at{};
+        at.QuadPart = (std::int64_t{1} << 32) + 1;
+        ASSERT_TRUE(::SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN));
+        DWORD put = 0;
+        ASSERT_TRUE(::WriteFile(file.Get(), "yz", 2, &put, nullptr));
+    }
+    constexpr std::int64_t kLength = (std::int64_t{1} << 32) + 3;
+    auto file = files->OpenRead(big);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Length(), kLength);
+    char buffer[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(file->ReadAt(kLength - 3, buffer, 8), 3);
+    EXPECT_EQ(std::string(buffer, 4), std::string("\0yzx", 4));
+}
+
+TEST_F(Files, OpeningTwiceFailsByAnyNameUntilReleased) {
+    auto first = files->OpenRead(source);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(files->OpenRead(source), nullptr);
+    EXPECT_EQ(files->OpenRead(folder / "IN.TXT"), nullptr) << "in another case";
+    EXPECT_EQ(files->OpenRead(HardLink(folder, "in.txt", "hard.txt")), nullptr) << "by a hard link";
+    EXPECT_EQ(files->OpenRead(ShortName(folder.Path()) / "in.txt"), nullptr) << "by its folder's short name";
+    EXPECT_EQ(MakeFileService()->OpenRead(source), nullptr) << "by another service";
+    first.reset();
+    EXPECT_NE(files->OpenRead(source), nullptr);
+}
+
+TEST_F(Files, OpenSourceIsHeldAgainstOtherProcesses) {
+    auto file = files->OpenRead(source);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(FileLockHolder(source).Held());
+    file.reset();
+    EXPECT_TRUE(FileLockHolder(source).Held());
+}
+
+TEST_F(Files, SourceHeldByAnotherProcessCannotBeOpened) {
+    FileLockHolder other(source);
+    ASSERT_TRUE(other.Held());
+    EXPECT_EQ(files->OpenRead(source), nullptr);
+    other.Release();
+    EXPECT_NE(files->OpenRead(source), nullptr);
+}
+
+TEST_F(Files, SourceOpenElsewhereWithSharingCannotBeOpened) {
+    // An editor that keeps the file open and shares it still keeps this run out.
+    OwnedHandle editor(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(files->OpenRead(source), nullptr);
+}
+
+TEST_F(Files, SourceInAFolderPastMaxPath) {
+    const fs::path path = LongFolder(folder) / "in.txt";
+    {
+        OwnedHandle file(::CreateFileW((L"\\\\?\\" + path.native()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        DWORD put = 0;
+        ASSERT_TRUE(::WriteFile(file.Get(), kSource.data(), static_cast<DWORD>(kSource.size()), &put, nullptr));
+    }
+    ASSERT_GT(path.native().size(), static_cast<std::size_t>(MAX_PATH));
+    auto file = files->OpenRead(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadAll(*file), kSource);
+}
+
+struct NotReadableCase {
+    const char* name;
+    std::function<fs::path(const TempFolder&)> make;
+};
+void PrintTo(const NotReadableCase& row, std::ostream* out) { *out << row.name; }
+
+class NotReadable : public Files, public ::testing::WithParamInterface<NotReadableCase> {};
+
+// A device may wait when opened (a serial port, a console, a pipe without a writer): the test
+// would hang, not fail.
+TEST_P(NotReadable, OpenReadFailsAtOnce) {
+    EXPECT_EQ(files->OpenRead(GetParam().make(folder)), nullptr);
+}
+
+// A pipe with no client, which an opening for reading would connect to and then wait on.
+class WaitingPipe {
+public:
+    WaitingPipe()
+        : pipe_(::CreateNamedPipeW(kName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr)) {
+        EXPECT_TRUE(pipe_);
+    }
+    static constexpr const wchar_t* kName = L"\\\\.\\pipe\\kovrin-test-pipe";
+
+private:
+    OwnedHandle pipe_;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NotReadable,
+    ::testing::Values(
+        NotReadableCase{"EmptyPath", [](const TempFolder&) { return fs::path(); }},
+        NotReadableCase{"Missing", [](const TempFolder& f) { return f / "none.txt"; }},
+        NotReadableCase{"Directory", [](const TempFolder& f) { return f.Path(); }},
+        NotReadableCase{"DeviceCon", [](const TempFolder&) { return fs::path(L"CON"); }},
+        NotReadableCase{"DeviceConin", [](const TempFolder&) { return fs::path(L"CONIN$"); }},
+        NotReadableCase{"DeviceNul", [](const TempFolder&) { return fs::path(L"nul"); }},
+        NotReadableCase{"DeviceCom1InAFolder", [](const TempFolder& f) { return f / "COM1"; }},
+        NotReadableCase{"DeviceAuxWithAnExtension", [](const TempFolder& f) { return f / "aux.txt"; }},
+        NotReadableCase{"DeviceNamespace", [](const TempFolder&) { return fs::path(L"\\\\.\\NUL"); }},
+        NotReadableCase{"Volume", [](const TempFolder&) { return fs::path(L"\\\\.\\C:"); }},
+        NotReadableCase{"NamedPipe",
+                        [](const TempFolder&) {
+                            static WaitingPipe pipe;
+                            return fs::path(WaitingPipe::kName);
+                        }}),
+    kovrin::testing::RowName());
+
+// --- Refusals of Create ----------------------------------------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    // Sets up what the row needs in the folder and returns the save path.
+    std::function<fs::path(const TempFolder&)> make;
+};
+void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
+
+class Refusal : public Files, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, CreatesAndChangesNothing) {
+    const fs::path save = GetParam().make(folder);
+    const std::string before = folder.Listing();
+    // Only files of the folder are read: reading a device could wait.
+    const bool inFolder = fs::is_regular_file(save) && save.parent_path() == folder.Path();
+    const std::string saveBefore = inFolder ? ReadBytes(save) : "";
+    auto file = files->OpenRead(source);
+    ASSERT_NE(file, nullptr);
+
+    EXPECT_EQ(files->Create(save, *file), nullptr);
+
+    EXPECT_EQ(ReadAll(*file), kSource);
+    file.reset();
+    EXPECT_EQ(ReadBytes(source), kSource);
+    EXPECT_EQ(folder.Listing(), before);
+    if (inFolder) {
+        EXPECT_EQ(ReadBytes(save), saveBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavePaths, Refusal,
+    ::testing::Values(
+        RefusalCase{"EmptyPath", [](const TempFolder&) { return fs::path(); }},
+        RefusalCase{"Directory", [](const TempFolder& f) { return f.Path(); }},
+        RefusalCase{"DirectoryWithSlash", [](const TempFolder& f) { return f.Path() / ""; }},
+        RefusalCase{"MissingFolder", [](const TempFolder& f) { return f / "none" / "out.html"; }},
+        RefusalCase{"FileAsFolder", [](const TempFolder& f) { return f / "in.txt" / "out.html"; }},
+        RefusalCase{"SourceItself", [](const TempFolder& f) { return f / "in.txt"; }},
+        RefusalCase{"SourceWithDotSpelling", [](const TempFolder& f) { return f / "." / "in.txt"; }},
+        RefusalCase{"SourceThroughParentFolder",
+                    [](const TempFolder& f) { return f / ".." / f.Path().filename() / "in.txt"; }},
+        RefusalCase{"SourceInOtherCase", [](const TempFolder& f) { return f / "IN.Txt"; }},
+        RefusalCase{"SourceWithForwardSlashes",
+                    [](const TempFolder& f) { return fs::path(f.Path().generic_wstring() + L"/in.txt"); }},
+        RefusalCase{"SourceWithTrailingDot", [](const TempFolder& f) { return f / "in.txt."; }},
+        RefusalCase{"SourceInLongForm", [](const TempFolder& f) { return fs::path(L"\\\\?\\" + (f / "in.txt").native()); }},
+        RefusalCase{"SourceThroughShortFolderName", [](const TempFolder& f) { return ShortName(f.Path()) / "in.txt"; }},
+        RefusalCase{"SourceHardLink", [](const TempFolder& f) { return HardLink(f, "in.txt", "hard.html"); }},
+        RefusalCase{"ReadOnlySaveFile",
+                    [](const TempFolder& f) {
+                        const fs::path out = f.Write("out.html", "old");
+                        SetReadOnly(out, true);
+                        return out;
+                    }},
+        RefusalCase{"DeviceNul", [](const TempFolder&) { return fs::path(L"NUL"); }},
+        RefusalCase{"DeviceCon", [](const TempFolder&) { return fs::path(L"CON"); }},
+        RefusalCase{"DeviceNameInAFolder", [](const TempFolder& f) { return f / "nul.html"; }},
+        RefusalCase{"DeviceLpt1InAFolder", [](const TempFolder& f) { return f / "LPT1"; }},
+        RefusalCase{"DeviceNamespace", [](const TempFolder&) { return fs::path(L"\\\\.\\NUL"); }},
+        RefusalCase{"Volume", [](const TempFolder&) { return fs::path(L"\\\\.\\C:"); }}),
+    kovrin::testing::RowName());
+
+// A source that this layer did not open has no identity to check against the save path.
+TEST_F(Files, CreateRefusesASourceFromElsewhere) {
+    class Elsewhere : public SourceFile {
+    public:
+        std::int64_t Length() override { return 0; }
+        std::int64_t ReadAt(std::int64_t, char*, std::int64_t) override { return 0; }
+    } elsewhere;
+    EXPECT_EQ(files->Create(folder / "out.html", elsewhere), nullptr);
+    EXPECT_EQ(folder.Listing(), "in.txt");
+}
+
+TEST_F(Files, SaveFileHeldByAnotherProcessIsRefusedAndKept) {
+    const fs::path save = folder.Write("out.html", "old");
+    auto file = files->OpenRead(source);
+    ASSERT_NE(file, nullptr);
+    FileLockHolder other(save);
+    ASSERT_TRUE(other.Held());
+
+    EXPECT_EQ(files->Create(save, *file), nullptr);
+    EXPECT_EQ(folder.Listing(), "in.txt out.html");
+
+    other.Release();
+    EXPECT_EQ(ReadBytes(save), "old");
+    EXPECT_NE(files->Create(save, *file), nullptr);
+}
+
+TEST_F(Files, SaveFileOpenElsewhereWithSharingIsRefusedAndKept) {
+    const fs::path save = folder.Write("out.html", "old");
+    auto file = files->OpenRead(source);
+    ASSERT_NE(file, nullptr);
+    {
+        OwnedHandle viewer(::CreateFileW(save.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(viewer);
+        EXPECT_EQ(files->Create(save, *file), nullptr);
+        EXPECT_EQ(folder.Listing(), "in.txt out.html");
+    }
+    EXPECT_EQ(ReadBytes(save), "old");
+}
+
+TEST_F(Files, ExistingSaveFileIsHeldUntilTheSaveFileIsDropped) {
+    const fs::path save = folder.Write("out.html", "old");
+    auto file = files->OpenRead(source);
+    ASSERT_NE(file, nullptr);
+    auto saved = files->Create(save, *file);
+    ASSERT_NE(saved, nullptr);
+
+    EXPECT_FALSE(FileLockHolder(save).Held());
+    EXPECT_EQ(files->Create(save, *file), nullptr) << "a second run";
+    EXPECT_EQ(files->OpenRead(save), nullptr) << "a run that reads it";
+    EXPECT_FALSE(::DeleteFileW(save.c_str())) << "removed meanwhile";
+    EXPECT_FALSE(::MoveFileW(save.c_str(), (folder / "moved.html").c_str())) << "renamed meanwhile";
+
+    saved.reset();
+    EXPECT_TRUE(FileLockHolder(save).Held());
+    EXPECT_EQ(ReadBytes(save), "old");
+}
+
+// --- Writing and putting in place ------------------------------------------------------------
+
+class Saving : public Files {
+protected:
+    std::unique_ptr<SourceFile> opened;
+
+    void SetUp() override {
+        Files::SetUp();
+        opened = files->OpenRead(source);
+        ASSERT_NE(opened, nullptr);
+    }
+
+    std::unique_ptr<SaveFile> Create(const fs::path& save) { return files->Create(save, *opened); }
+};
+
+// Writes a document of about 5 MiB in writes of many sizes, small and larger than a buffer,
+// each with bytes of its own; returns what the file must then hold.
+std::string WriteManyBuffers(SaveFile& save) {
+    std::string document;
+    std::size_t size = 1;
+    for (int i = 0; document.size() < (5u << 20); ++i) {
+        std::string piece(size, static_cast<char>('a' + i % 26));
+        piece.front() = '<';
+        EXPECT_EQ(save.Write(piece.data(), static_cast<std::int64_t>(piece.size())),
+                  static_cast<std::int64_t>(piece.size()));
+        document += piece;
+        size = size * 7 % 1500007 + 1;
+    }
+    return document;
+}
+
+TEST_F(Saving, DocumentOfManyBuffersArrivesWholeAndInOrder) {
+    folder.Write("out.html", "old");
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    const std::string document = WriteManyBuffers(*save);
+    EXPECT_EQ(SizeOf(folder / "out.html"), 3) << "replaced before Commit";
+    EXPECT_TRUE(save->Commit());
+    save.reset();
+    EXPECT_TRUE(ReadBytes(folder / "out.html") == document);
+    EXPECT_EQ(folder.Listing(), "in.txt out.html");
+}
+
+TEST_F(Saving, NewFileAppearsOnlyAtCommit) {
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(Write(*save, "<html>"), 6);
+    EXPECT_EQ(Write(*save, ""), 0);
+    EXPECT_EQ(Write(*save, "</html>"), 7);
+    EXPECT_FALSE(fs::exists(folder / "out.html")) << "visible before Commit";
+
+    EXPECT_TRUE(save->Commit());
+    EXPECT_EQ(ReadBytes(folder / "out.html"), "<html></html>");
+    EXPECT_EQ(folder.Listing(), "in.txt out.html") << "a temporary file was left";
+
+    EXPECT_EQ(Write(*save, "x"), -1) << "written after Commit";
+    EXPECT_FALSE(save->Commit()) << "committed twice";
+    save.reset();
+    EXPECT_EQ(ReadBytes(folder / "out.html"), "<html></html>");
+}
+
+TEST_F(Saving, ExistingLongerFileIsReplacedWholeAndKeptUntilCommit) {
+    const std::string old(10000, 'z');
+    folder.Write("out.html", old);
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(Write(*save, "new"), 3);
+    EXPECT_EQ(SizeOf(folder / "out.html"), 10000) << "changed before Commit";
+
+    EXPECT_TRUE(save->Commit());
+    save.reset();
+    EXPECT_EQ(ReadBytes(folder / "out.html"), "new");
+    EXPECT_EQ(folder.Listing(), "in.txt out.html");
+}
+
+TEST_F(Saving, ReplacingLeavesOtherLinksToTheOldFileWithItsContent) {
+    folder.Write("out.html", "old");
+    HardLink(folder, "out.html", "other.html");
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(Write(*save, "new"), 3);
+    EXPECT_TRUE(save->Commit());
+    save.reset();
+    EXPECT_EQ(ReadBytes(folder / "out.html"), "new");
+    EXPECT_EQ(ReadBytes(folder / "other.html"), "old");
+    EXPECT_EQ(folder.Listing(), "in.txt other.html out.html") << "the old file was left under another name";
+}
+
+TEST_F(Saving, SaveFileInAFolderPastMaxPath) {
+    const fs::path out = LongFolder(folder) / "out.html";
+    ASSERT_GT(out.native().size(), static_cast<std::size_t>(MAX_PATH));
+    for (const char* content : {"first", "second"}) {
+        auto save = Create(out);
+        ASSERT_NE(save, nullptr);
+        Write(*save, content);
+        EXPECT_TRUE(save->Commit());
+        save.reset();
+        EXPECT_EQ(ReadBytes(L"\\\\?\\" + out.native()), content);
+        EXPECT_EQ(LongListing(out.parent_path()), "out.html");
+    }
+}
+
+// What appeared at a new save path between Create and Commit: it is kept, and the document is not
+// put there (on Linux the rename would replace a file).
+struct AppearedCase {
+    const char* name;
+    void (*make)(const fs::path& out);
+};
+void PrintTo(const AppearedCase& row, std::ostream* out) { *out << row.name; }
+
+class Appeared : public Saving, public ::testing::WithParamInterface<AppearedCase> {};
+
+TEST_P(Appeared, CommitFailsCleanlyAndKeepsIt) {
+    const fs::path out = folder / "out.html";
+    auto save = Create(out);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(Write(*save, "new"), 3);
+    GetParam().make(out);
+    EXPECT_FALSE(save->Commit());
+    save.reset();
+    EXPECT_EQ(folder.Listing(), "in.txt out.html");
+    if (fs::is_regular_file(out)) {
+        EXPECT_EQ(ReadBytes(out), "someone else's");
+    } else {
+        EXPECT_EQ(ReadBytes(out / "keep"), "k");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Appeared,
+    ::testing::Values(AppearedCase{"AnotherFile",
+                                   [](const fs::path& out) {
+                                       std::ofstream(out, std::ios::binary) << "someone else's";
+                                   }},
+                      AppearedCase{"AFolder",
+                                   [](const fs::path& out) {
+                                       fs::create_directory(out);
+                                       std::ofstream(out / "keep", std::ios::binary) << "k";
+                                   }}),
+    kovrin::testing::RowName());
+
+struct DiscardCase {
+    const char* name;
+    bool existing;
+    std::string written;
+};
+void PrintTo(const DiscardCase& row, std::ostream* out) { *out << row.name; }
+
+class Discard : public Saving, public ::testing::WithParamInterface<DiscardCase> {};
+
+TEST_P(Discard, DroppingWithoutCommitLeavesTheFolderAsItWas) {
+    if (GetParam().existing) folder.Write("out.html", "old\r\n");
+    const std::string before = folder.Listing();
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    Write(*save, GetParam().written);
+    save.reset();
+    opened.reset();
+
+    EXPECT_EQ(folder.Listing(), before);
+    if (GetParam().existing) {
+        EXPECT_EQ(ReadBytes(folder / "out.html"), "old\r\n");
+    }
+    EXPECT_EQ(ReadBytes(source), kSource);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Discard,
+                         ::testing::Values(DiscardCase{"NewNothingWritten", false, ""},
+                                           DiscardCase{"NewPartlyWritten", false, "<html>\r\n"},
+                                           DiscardCase{"ExistingNothingWritten", true, ""},
+                                           DiscardCase{"ExistingPartlyWritten", true, "<html>\r\n"}),
+                         kovrin::testing::RowName());
+
+}  // namespace
+}  // namespace kovrin::platform
