@@ -1,5 +1,6 @@
-// Micro-benchmarks of the paragraph reader and the br pass, on generated Shift_JIS text of the
-// shapes that the file benchmark uses. The text lives in memory, so these time the engine alone.
+// Micro-benchmarks of the paragraph reader, the br pass and the whole body (on each way the engine
+// scans bytes), on generated Shift_JIS text of the shapes that the file benchmark uses. The text
+// lives in memory, so these time the engine alone.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ByteScan.h"
 #include "engine/ByteSink.h"
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
@@ -159,8 +161,14 @@ private:
     void Deliver(std::string_view piece) override { benchmark::DoNotOptimize(piece.data()); }
 };
 
-// The whole body of a 16 MiB text with p and br on, made as a run makes it: through a sink.
-void BM_Body(benchmark::State& state, Shape shape) {
+// The whole body of a 16 MiB text with p and br on, made as a run makes it: through a sink, on one
+// of the ways the engine scans bytes.
+void BM_Body(benchmark::State& state, Shape shape, kovrin::scan::Path path) {
+    const kovrin::scan::Path before = kovrin::scan::Active();
+    if (!kovrin::scan::Use(path)) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
     const std::string text = TextMaker().Make(shape, 16 * kMiB);
     MemorySource file(text);
     const auto size = static_cast<std::int64_t>(text.size());
@@ -174,6 +182,7 @@ void BM_Body(benchmark::State& state, Shape shape) {
         sink.Flush();
     }
     state.SetBytesProcessed(state.iterations() * size);
+    kovrin::scan::Use(before);
 }
 
 BENCHMARK_CAPTURE(BM_ReadParagraph, realistic, Shape::Realistic)->Unit(benchmark::kMillisecond);
@@ -187,10 +196,18 @@ BENCHMARK_CAPTURE(BM_InsertBr, short_lines_16MiB, Shape::OneParagraph, 16 * kMiB
 BENCHMARK_CAPTURE(BM_InsertBr, long_lines_1MiB, Shape::LongLines, kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_InsertBr, no_line_break_1MiB, Shape::NoLineBreak, kMiB)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_CAPTURE(BM_Body, realistic, Shape::Realistic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, one_paragraph, Shape::OneParagraph)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs, Shape::TinyParagraphs)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, crlf_runs, Shape::CrLfRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_avx2, Shape::Realistic, kovrin::scan::Path::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_sse2, Shape::Realistic, kovrin::scan::Path::Sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_portable, Shape::Realistic, kovrin::scan::Path::Portable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, one_paragraph_avx2, Shape::OneParagraph, kovrin::scan::Path::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, one_paragraph_sse2, Shape::OneParagraph, kovrin::scan::Path::Sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, one_paragraph_portable, Shape::OneParagraph, kovrin::scan::Path::Portable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_avx2, Shape::TinyParagraphs, kovrin::scan::Path::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_sse2, Shape::TinyParagraphs, kovrin::scan::Path::Sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_portable, Shape::TinyParagraphs, kovrin::scan::Path::Portable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, crlf_runs_avx2, Shape::CrLfRuns, kovrin::scan::Path::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, crlf_runs_sse2, Shape::CrLfRuns, kovrin::scan::Path::Sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, crlf_runs_portable, Shape::CrLfRuns, kovrin::scan::Path::Portable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

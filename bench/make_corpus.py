@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the benchmark corpus: Shift_JIS text with CR LF line ends in several shapes.
 
-Characters are drawn from real Japanese texts (every file of the given folder that decodes as
-code page 932): each generated line is a run of consecutive characters taken at a random place,
+Characters are drawn from real Japanese texts (every file of bench/data, or of the folder given,
+that decodes as code page 932): each generated line is a run of consecutive characters taken at a random place,
 so words and punctuation look as they do in print. The same seed and the same texts always give
 the same bytes. Files that already exist are kept unless --force is given.
 
@@ -206,8 +206,8 @@ def main():
     here = pathlib.Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out", type=pathlib.Path, help="folder to write the files into")
-    parser.add_argument("--corpus", type=pathlib.Path, default=here / ".." / ".." / "shared" / "corpus",
-                        help="folder of real Shift_JIS texts (default: ../shared/corpus beside the repository)")
+    parser.add_argument("--corpus", type=pathlib.Path, default=here / "data",
+                        help="folder of real Shift_JIS texts (default: bench/data)")
     parser.add_argument("--seed", type=int, default=20261215)
     parser.add_argument("--with-1g", action="store_true", help="also write the 1 GiB realistic file")
     parser.add_argument("--force", action="store_true", help="rewrite files that already exist")

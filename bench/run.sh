@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds what the benchmark needs, writes the corpus when it is missing, and times kovrin-convert
-# against cat on every file of it.
+# Builds what the benchmark needs, writes the corpus when it is missing (from the texts in
+# bench/data), and times kovrin-convert against copies made with cat on every file of it.
 #
 # usage: bench/run.sh [BUILD_DIR] [--with-1g] [options of measure.py, e.g. --runs 7 --only FILE]
 #   BUILD_DIR   build tree to use (default: build in the repository, as tools/test.sh makes

@@ -60,7 +60,11 @@ protected:
 
 private:
     void Grow(std::size_t count) {
-        const std::size_t capacity = std::max(size_ + count, 2 * capacity_);
+        // Where pieces are bounded, straight to room for a piece beyond anything short of a piece:
+        // the buffer then never moves, and its memory is touched once, as it is written (a page
+        // fault costs more than the bytes on the page).
+        std::size_t capacity = std::max(size_ + count, 2 * capacity_);
+        if (pieceSize_ <= kDefaultPieceSize) capacity = std::max(capacity, 2 * pieceSize_);
         auto larger = std::make_unique_for_overwrite<char[]>(capacity);
         if (size_ > 0) std::memcpy(larger.get(), buffer_.get(), size_);
         buffer_ = std::move(larger);

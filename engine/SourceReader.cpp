@@ -27,7 +27,9 @@ std::string_view SourceReader::Refill(std::int64_t pos, std::int64_t want) {
         }
         const auto target = static_cast<std::size_t>(std::min(std::max(block, needed), size_ - pos));
         if (capacity_ < target) {
-            auto larger = std::make_unique_for_overwrite<char[]>(target);
+            // Only the padding is cleared: the reads fill the rest before it is handed out.
+            auto larger = std::make_unique_for_overwrite<char[]>(target + kPadding);
+            std::memset(larger.get() + target, 0, kPadding);
             if (kept > 0) std::memcpy(larger.get(), keptBytes, kept);
             buffer_ = std::move(larger);
             capacity_ = target;

@@ -26,6 +26,9 @@ public:
 class SourceReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+    // Bytes after the end of every non-empty view Fetch returns that may be read, so a scan can
+    // load whole vectors and copy whole words; what they hold is unspecified.
+    static constexpr std::size_t kPadding = 128;
 
     SourceReader(SourceFile& file, std::int64_t size, std::size_t blockSize = kDefaultBlockSize);
 
@@ -50,7 +53,7 @@ private:
     SourceFile& file_;
     std::int64_t size_;
     std::size_t blockSize_;
-    std::unique_ptr<char[]> buffer_;  // not cleared when made: a large `want` needs a large one
+    std::unique_ptr<char[]> buffer_;  // capacity_ bytes, then kPadding more
     std::size_t capacity_ = 0;
     std::int64_t bufferStart_ = 0;  // file position of buffer_[0]
     std::size_t bufferLength_ = 0;  // bytes of buffer_ that hold file content

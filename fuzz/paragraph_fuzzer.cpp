@@ -4,7 +4,8 @@
 // a sink hands on for the whole body (a power of two), byte 1 picks the reader's block size,
 // byte 2 the most bytes one read of the file hands out; the rest is the source. Block and read
 // sizes cut the source at every position, so a separator or a double-byte character split
-// across two reads is exercised as often as one that is not.
+// across two reads is exercised as often as one that is not. Each input runs on every scan path
+// the processor has.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "engine/SourceReader.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/ScanPaths.h"
 
 namespace {
 
@@ -25,9 +27,10 @@ constexpr std::array<std::size_t, 16> kBlockSizes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 
 constexpr std::array<std::int64_t, 8> kReadSizes = {1, 2, 3, 5, 7, 64, 1000,
                                                     std::numeric_limits<std::int64_t>::max()};
 
-[[noreturn]] void Fail(const char* what, std::int64_t call, std::int64_t offset) {
-    std::fprintf(stderr, "paragraph_fuzzer: %s at call %lld (offset %lld)\n", what,
-                 static_cast<long long>(call), static_cast<long long>(offset));
+[[noreturn]] void Fail(const char* what, kovrin::scan::Path path, std::int64_t call, std::int64_t offset) {
+    std::fprintf(stderr, "paragraph_fuzzer: %s on the %s path at call %lld (offset %lld)\n", what,
+                 kovrin::testing::ScanPathName(path).c_str(), static_cast<long long>(call),
+                 static_cast<long long>(offset));
     std::abort();
 }
 
@@ -42,36 +45,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string source(reinterpret_cast<const char*>(data) + 3, size - 3);
     const auto length = static_cast<std::int64_t>(source.size());
 
-    kovrin::FileProc engine;
-    engine.bTagP = tagP ? 1 : 0;
-    engine.bTagBr = tagBr ? 1 : 0;
-    kovrin::testing::MemorySource file(source, readSize);
-    kovrin::SourceReader reader(file, length, blockSize);
-
-    std::int64_t offset = 0;
-    std::int64_t expectedOffset = 0;
-    std::int64_t call = 0;
-    std::string body;
-    do {
-        const std::int64_t before = offset;
-        const std::string got = engine.TagParagraph(reader, offset, length);
-        const std::string want =
-            kovrin::reference::TagParagraph(source, expectedOffset, length, tagP, tagBr);
-        if (got != want) Fail("paragraph differs from the reference", call, before);
-        if (offset != expectedOffset) Fail("offset differs from the reference", call, before);
-        if (offset <= before) Fail("offset did not grow", call, before);
-        body += got;
-        ++call;
-    } while (offset <= length);
-    if (offset != length + 1) Fail("the last call did not leave the end mark", call, offset);
     const std::string expectedBody = kovrin::reference::Body(source, tagP, tagBr);
-    if (body != expectedBody) Fail("body differs", call, offset);
     const std::size_t pieceSize = std::size_t{1} << ((data[0] >> 2) & 15);
-    if (kovrin::testing::EngineBody(source, tagP, tagBr, blockSize, readSize, pieceSize) != expectedBody)
-        Fail("body through a sink differs", call, offset);
+    // Every way the engine can scan bytes on this processor gets the same input.
+    for (const kovrin::scan::Path path : kovrin::testing::SupportedScanPaths()) {
+        const kovrin::testing::UsingScanPath using_(path);
+        kovrin::FileProc engine;
+        engine.bTagP = tagP ? 1 : 0;
+        engine.bTagBr = tagBr ? 1 : 0;
+        kovrin::testing::MemorySource file(source, readSize);
+        kovrin::SourceReader reader(file, length, blockSize);
 
-    // Past the end mark a call returns nothing and leaves the offset alone.
-    if (!engine.TagParagraph(reader, offset, length).empty() || offset != length + 1)
-        Fail("a call past the end mark read something", call, offset);
+        std::int64_t offset = 0;
+        std::int64_t expectedOffset = 0;
+        std::int64_t call = 0;
+        std::string body;
+        do {
+            const std::int64_t before = offset;
+            const std::string got = engine.TagParagraph(reader, offset, length);
+            const std::string want =
+                kovrin::reference::TagParagraph(source, expectedOffset, length, tagP, tagBr);
+            if (got != want) Fail("paragraph differs from the reference", path, call, before);
+            if (offset != expectedOffset) Fail("offset differs from the reference", path, call, before);
+            if (offset <= before) Fail("offset did not grow", path, call, before);
+            body += got;
+            ++call;
+        } while (offset <= length);
+        if (offset != length + 1) Fail("the last call did not leave the end mark", path, call, offset);
+        if (body != expectedBody) Fail("body differs", path, call, offset);
+        if (kovrin::testing::EngineBody(source, tagP, tagBr, blockSize, readSize, pieceSize) != expectedBody)
+            Fail("body through a sink differs", path, call, offset);
+
+        // Past the end mark a call returns nothing and leaves the offset alone.
+        if (!engine.TagParagraph(reader, offset, length).empty() || offset != length + 1)
+            Fail("a call past the end mark read something", path, call, offset);
+    }
     return 0;
 }

@@ -4,7 +4,8 @@
 //
 // Input: byte 0 holds flags (bit 0 p, 1 br, 2 frame, 3 title, 4 encoding, 5 style sheet,
 // 6 a save file exists, 7 the overwrite question is answered Cancel), byte 1 the encoding index
-// as a signed byte, byte 2 the fault, bytes 3-4 the byte at which it strikes, bytes 5 and 6 the
+// as a signed byte, byte 2 the fault (its remainder by the number of faults) and the scan path
+// the engine uses (the quotient), bytes 3-4 the byte at which it strikes, bytes 5 and 6 the
 // lengths of the title and the style sheet href, which follow; the rest is the source.
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +13,13 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/ConversionRun.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/MessageTexts.h"
+#include "tests/support/ScanPaths.h"
 
 namespace {
 
@@ -52,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 7) return 0;
     const std::uint8_t flags = data[0];
     const auto fault = static_cast<FaultKind>(data[2] % static_cast<std::uint8_t>(FaultKind::Count));
+    const std::vector<kovrin::scan::Path> paths = kovrin::testing::SupportedScanPaths();
+    const kovrin::testing::UsingScanPath using_(
+        paths[data[2] / static_cast<std::uint8_t>(FaultKind::Count) % paths.size()]);
     const std::int64_t at = data[3] | (data[4] << 8);
     const std::size_t titleLength = data[5] % 16u;
     const std::size_t cssLength = data[6] % 16u;

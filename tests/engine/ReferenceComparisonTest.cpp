@@ -9,9 +9,11 @@
 
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
+#include "tests/support/EachScanPath.h"
 #include "tests/support/GeneratedText.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/ScanPaths.h"
 
 namespace kovrin {
 namespace {
@@ -20,7 +22,10 @@ using testing::EngineBody;
 
 using testing::GenerateMarkupText;
 
-TEST(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize) {
+// Every test here runs once on each way the engine scans bytes (portable, SSE2, AVX2).
+class ReferenceComparison : public testing::EachScanPath {};
+
+TEST_P(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize) {
     std::mt19937 random(20261215);
     std::uniform_int_distribution<std::size_t> length(0, 60);
     for (int round = 0; round < 3000; ++round) {
@@ -38,7 +43,7 @@ TEST(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize) {
     }
 }
 
-TEST(ReferenceComparison, InsertBrMatchesTheLiteralRules) {
+TEST_P(ReferenceComparison, InsertBrMatchesTheLiteralRules) {
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> length(0, 80);
     for (int round = 0; round < 20000; ++round) {
@@ -47,13 +52,131 @@ TEST(ReferenceComparison, InsertBrMatchesTheLiteralRules) {
     }
 }
 
-TEST(ReferenceComparison, LongParagraphStraddlesManyBlocks) {
+TEST_P(ReferenceComparison, LongParagraphStraddlesManyBlocks) {
     std::mt19937 random(99);
     std::string source;
     while (source.size() < 300000) source += GenerateMarkupText(random, 50) + "\x82\xA0\x82\xA2\r\n";
     for (const std::size_t block : {std::size_t{4096}, std::size_t{65536}})
         EXPECT_EQ(EngineBody(source, true, true, block, 1000), reference::Body(source, true, true));
 }
+
+// Longer inputs, with runs of lead-range bytes and of CR LF longer than a vector, so that every
+// rule meets the edges of the 64-byte blocks the engine classifies at once.
+std::string GenerateLong(std::mt19937& random, std::size_t pieces) {
+    std::uniform_int_distribution<std::size_t> run(1, 140);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        switch (kind(random)) {
+        case 0: text += std::string(run(random), '\x82'); break;
+        case 1: text += std::string(run(random), '\xE0') + "\r\n"; break;
+        case 2:
+            for (std::size_t n = run(random); n > 0; --n) text += "\r\n";
+            break;
+        case 3:
+            for (std::size_t n = run(random) / 4; n > 0; --n) text += "\x82\xA0";
+            break;
+        default: text += GenerateMarkupText(random, 3); break;
+        }
+    }
+    return text;
+}
+
+TEST_P(ReferenceComparison, LongGeneratedInputsMatchAtEveryBlockSize) {
+    std::mt19937 random(6464);
+    std::uniform_int_distribution<std::size_t> length(0, 40);
+    for (int round = 0; round < 400; ++round) {
+        const std::string source = GenerateLong(random, length(random));
+        for (const bool tagP : {false, true}) {
+            for (const bool tagBr : {false, true}) {
+                const std::string expected = reference::Body(source, tagP, tagBr);
+                for (const auto& [block, chunk, piece] : {std::tuple<std::size_t, std::int64_t, std::size_t>{5, 3, 7},
+                                                          {64, 64, 1}, {67, 1000, 100}, {4096, 1 << 20, 1 << 20}}) {
+                    ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk, piece), expected)
+                        << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
+                }
+            }
+        }
+    }
+}
+
+// A short pattern where the rules are subtle, put at every position of the first three vector
+// blocks and read through readers whose blocks split it at every position.
+struct BoundaryRow {
+    const char* name;
+    std::string pattern;
+};
+
+const BoundaryRow kBoundaryRows[] = {
+    {"separator", "\r\n\r\n"},
+    {"fiveCrLf", "\r\n\r\n\r\n\r\n\r\n"},
+    {"longCrLfRun", [] {
+         std::string run;
+         for (int i = 0; i < 41; ++i) run += "\r\n";
+         return run + "x";
+     }()},
+    {"leadTrailPairBeforeBreak", "\x82\xA0\r\n"},
+    {"unpairedLeadBeforeBreak", "\x82\r\nY"},
+    {"unpairedLeadBeforeSeparator", "\x82\r\n\r\nY"},
+    {"oddLeadRunLongerThanABlock", std::string(71, '\x82') + "\r\nY\r\n"},
+    {"evenLeadRunOfABlock", std::string(64, '\xFC') + "\r\nY"},
+    {"oddLeadRunOfAVector", std::string(33, '\xE0') + "\r\nY"},
+    {"zero", std::string(1, '\0')},
+    {"zeroAfterBreak", std::string("\r\n\0", 3)},
+    {"zeroAfterLead", std::string("\x82\0\r\n", 4)},
+    {"zeroInSkippedText", std::string("a\0b\r\nc\r\n\r\n", 11)},
+    {"tagAfterBreak", "\r\n<b>"},
+    {"tagBeforeBreak", "<i>\r\n"},
+};
+
+// The filler before the pattern: single bytes, or double-byte characters cut anywhere, so the
+// pattern also follows an unpaired lead byte.
+std::string Filler(std::size_t size, bool doubleByte) {
+    std::string filler;
+    while (filler.size() < size) filler += doubleByte ? "x\x82\xA0" : "a";
+    filler.resize(size);
+    return filler;
+}
+
+TEST_P(ReferenceComparison, PatternsAtEveryPositionOfTheFirstBlocks) {
+    for (const BoundaryRow& row : kBoundaryRows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t shift = 0; shift <= 3 * 64 + 4; ++shift) {
+            for (const bool doubleByte : {false, true}) {
+                const std::string source = Filler(shift, doubleByte) + row.pattern + "z\r\nend\r\n\r\ntail";
+                for (const bool tagP : {false, true}) {
+                    for (const bool tagBr : {false, true}) {
+                        const std::string expected = reference::Body(source, tagP, tagBr);
+                        for (const std::size_t block : {std::size_t{61}, std::size_t{64}, std::size_t{4096}}) {
+                            ASSERT_EQ(EngineBody(source, tagP, tagBr, block, 1 << 20, block == 64 ? 1 : 1 << 20),
+                                      expected)
+                                << "shift " << shift << " double-byte " << doubleByte << " p " << tagP << " br "
+                                << tagBr << " block " << block;
+                        }
+                    }
+                }
+                // And paragraph by paragraph, as the string operations hand them out.
+                testing::MemorySource file(source, 7);
+                const auto size = static_cast<std::int64_t>(source.size());
+                SourceReader reader(file, size, 64);
+                FileProc engine;
+                engine.bTagP = 1;
+                engine.bTagBr = 1;
+                std::int64_t offset = 0;
+                std::int64_t expectedOffset = 0;
+                do {
+                    ASSERT_EQ(engine.TagParagraph(reader, offset, size),
+                              reference::TagParagraph(source, expectedOffset, size, true, true))
+                        << "shift " << shift << " double-byte " << doubleByte << " offset " << expectedOffset;
+                    ASSERT_EQ(offset, expectedOffset);
+                } while (offset <= size);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReferenceComparison, ::testing::ValuesIn(testing::AllScanPaths()),
+                         testing::ScanPathRowName());
 
 class RealTexts : public ::testing::TestWithParam<const char*> {};
 
@@ -66,8 +189,12 @@ TEST_P(RealTexts, MatchTheLiteralRules) {
     for (const bool tagP : {false, true}) {
         for (const bool tagBr : {false, true}) {
             const std::string expected = reference::Body(source, tagP, tagBr);
-            EXPECT_EQ(EngineBody(source, tagP, tagBr, 4093, 1 << 20), expected) << tagP << tagBr;
-            EXPECT_EQ(EngineBody(source, tagP, tagBr, SourceReader::kDefaultBlockSize, 1 << 20), expected);
+            for (const scan::Path scanPath : testing::SupportedScanPaths()) {
+                const testing::UsingScanPath using_(scanPath);
+                EXPECT_EQ(EngineBody(source, tagP, tagBr, 4093, 1 << 20), expected)
+                    << tagP << tagBr << testing::ScanPathName(scanPath);
+                EXPECT_EQ(EngineBody(source, tagP, tagBr, SourceReader::kDefaultBlockSize, 1 << 20), expected);
+            }
         }
     }
 }

@@ -1,0 +1,471 @@
+#include "engine/Markup.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "engine/ByteScan.h"
+#include "engine/ByteSink.h"
+#include "engine/FileError.h"
+#include "engine/SourceReader.h"
+
+namespace kovrin {
+
+namespace {
+
+using scan::kBlock;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Room asked of the sink at a time, always the same, so that a sink's buffer grows once; a block's
+// work never needs more than kBlockRoom of it, wild stores past the end of what is kept included.
+constexpr std::size_t kRoom = std::size_t{64} << 10;
+constexpr std::size_t kBlockRoom = 1024;
+
+// A fixed text, padded so that one eight-byte store writes it.
+struct Literal {
+    std::array<char, 8> bytes;
+    std::size_t size;
+};
+
+constexpr Literal MakeLiteral(std::string_view text) {
+    Literal literal{{}, text.size()};
+    for (std::size_t i = 0; i < text.size(); ++i) literal.bytes[i] = text[i];
+    return literal;
+}
+
+constexpr Literal kNothing = MakeLiteral("");
+constexpr Literal kParagraphOpen = MakeLiteral("<p>\r\n");
+constexpr Literal kParagraphClose = MakeLiteral("</p>\r\n");
+constexpr Literal kBr = MakeLiteral("<br>");
+
+std::uint64_t Word8(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+std::uint32_t Word4(const char* at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+const std::uint64_t kCrLfWord = Word8("\r\n\r\n\r\n\r\n");
+const std::uint32_t kSeparatorWord = Word4("\r\n\r\n");
+
+// The bits of a block below position `n`, and those from it on.
+std::uint64_t Below(std::size_t n) {
+    return n >= kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+std::uint64_t From(std::size_t n) {
+    return ~Below(n);
+}
+
+// What the loop below is asked to do.
+struct Rules {
+    bool tagP;
+    bool wholeBody;  // on to the end of the source; else stop after one paragraph
+};
+
+// A text in memory, with the padding a scan reads past its end.
+class PaddedText {
+public:
+    explicit PaddedText(std::string_view text) : bytes_(text.size() + SourceReader::kPadding, '\0') {
+        if (!text.empty()) std::memcpy(bytes_.data(), text.data(), text.size());
+        size_ = text.size();
+    }
+    std::int64_t Size() const { return static_cast<std::int64_t>(size_); }
+    std::string_view Fetch(std::int64_t pos, std::int64_t) const {
+        const auto at = static_cast<std::size_t>(pos);
+        return {bytes_.data() + at, size_ - at};
+    }
+
+private:
+    std::string bytes_;
+    std::size_t size_;
+};
+
+enum class Phase : unsigned char {
+    Start,  // a paragraph begins at `start`, not yet looked at
+    Text,   // in a paragraph's text
+    Skip,   // the text has ended (at its first 0x00 byte): on to the separator
+};
+
+// The paragraphs of `source` from `offset` on, marked up, into `sink`.
+//
+// Each block of 64 bytes is classified at once into bit masks (CR LF, lead-range bytes, 0x00, "<"
+// and ">"), from which whole-block bit arithmetic finds the line breaks, the separators and which
+// line breaks get a mark; only marks, separators and 0x00 bytes are then visited one by one. Text
+// is copied a block at a time to where it goes in the output, and again from a mark on after each
+// mark put in. The source comes in pieces; a piece's last three bytes wait for the next one, so
+// that a separator is always seen whole.
+//
+// kParagraphs: separators end paragraphs and 0x00 cuts their text; else the source is one text,
+// as InsertBr takes it. kTagBr: line breaks are marked.
+template <class Scan, bool kParagraphs, bool kTagBr, class Source>
+void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, const Rules rules,
+              ByteSink& sink) {
+    if (offset > size) return;
+    const Literal open = rules.tagP ? kParagraphOpen : kNothing;
+    const Literal close = rules.tagP ? kParagraphClose : kNothing;
+    // A paragraph that is one empty line, as a run of CR LF makes them, four times in a row.
+    std::array<char, 96> emptyParagraphs{};
+    std::size_t emptyParagraph = 0;
+    for (const std::string_view part :
+         {std::string_view(open.bytes.data(), open.size),
+          kTagBr ? std::string_view("<br>") : std::string_view(), std::string_view("\r\n"),
+          std::string_view(close.bytes.data(), close.size)}) {
+        if (!part.empty()) std::memcpy(emptyParagraphs.data() + emptyParagraph, part.data(), part.size());
+        emptyParagraph += part.size();
+    }
+    for (std::size_t i = 1; i < 4; ++i)
+        std::memcpy(emptyParagraphs.data() + i * emptyParagraph, emptyParagraphs.data(), emptyParagraph);
+    const bool skipEmptyRuns = kParagraphs && rules.wholeBody;
+    // A line break followed by the end of the text is followed by "</p>" with p on.
+    const std::uint64_t tagAtTextEnd = rules.tagP ? ~std::uint64_t{0} : 0;
+
+    Phase phase = Phase::Start;
+    std::size_t start = 0;     // Start: where the paragraph begins, in the piece
+    std::size_t copyFrom = 0;  // Text: the byte of the piece that goes to `to`
+    std::size_t resume = 0;    // everything before this is done with
+    std::int64_t pos = offset;
+    // What the bytes before the piece leave to its first bytes: the first byte is a second byte
+    // (bit 0), the first two bytes begin lines (bits 0 and 1), the byte before is ">" (bit 0).
+    std::uint64_t secondIn = 0;
+    std::uint64_t lineStartsIn = 1;  // the text's first line begins at its first byte
+    std::uint64_t tagEndIn = 0;
+
+    // The output ends at `to`, or in the text at `to` + (position - copyFrom): the text up to the
+    // block being looked at is there already.
+    char* to = sink.Room(kRoom);
+    char* end = to + kRoom;
+    const auto put = [&](const Literal& literal) {
+        std::memcpy(to, literal.bytes.data(), literal.bytes.size());
+        to += literal.size;
+    };
+
+    for (;;) {
+        const std::string_view piece = source.Fetch(pos, 4);
+        const char* const data = piece.data();
+        const auto avail = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()), size - pos));
+        const bool atEnd = pos + static_cast<std::int64_t>(avail) == size;
+        if (!atEnd && avail < 4) throw FileError("the source is shorter than its size");
+        // A byte before the limit has the three after it at hand, or is near the end of the source.
+        const std::size_t limit = atEnd ? avail : avail - 3;
+
+        // Hands the sink what is made up to the block at `c` and takes new room.
+        const auto newRoom = [&](std::size_t c) {
+            if (phase == Phase::Text && c > copyFrom) {
+                to += c - copyFrom;
+                copyFrom = c;
+            }
+            sink.Extend(to);
+            sink.FlushIfFull();
+            to = sink.Room(kRoom);
+            end = to + kRoom;
+        };
+        // The text goes on from `at` after what the output holds.
+        const auto moveText = [&](std::size_t at) {
+            to += at - copyFrom;
+            copyFrom = at;
+        };
+        const auto closeText = [&](std::size_t at) {
+            moveText(at);
+            put(close);
+            phase = Phase::Skip;
+        };
+        // Begins the paragraph at `at`. Returns where scanning goes on when a run of empty
+        // paragraphs was passed over at once, else kNone.
+        const auto begin = [&](std::size_t at) -> std::size_t {
+            resume = at;
+            if (at >= limit) {  // its first byte is not decided yet, or the source ends here
+                phase = Phase::Start;
+                start = at;
+                return kNone;
+            }
+            std::size_t jump = kNone;
+            if (skipEmptyRuns && data[at] == '\r' && at + 4 <= limit && Word4(data + at) == kSeparatorWord) {
+                while (at + 16 <= limit && Word8(data + at) == kCrLfWord &&
+                       Word8(data + at + 8) == kCrLfWord) {
+                    if (end - to < static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom(0);
+                    std::memcpy(to, emptyParagraphs.data(), emptyParagraphs.size());
+                    to += 4 * emptyParagraph;
+                    at += 16;
+                }
+                while (at + 4 <= limit && Word4(data + at) == kSeparatorWord) {
+                    if (end - to < static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom(0);
+                    std::memcpy(to, emptyParagraphs.data(), 32);
+                    to += emptyParagraph;
+                    at += 4;
+                }
+                jump = at;
+                resume = at;
+                if (at >= limit) {
+                    phase = Phase::Start;
+                    start = at;
+                    return jump;
+                }
+            }
+            if (kParagraphs && data[at] == '\0') {  // no text: no markup either
+                phase = Phase::Skip;
+                return jump;
+            }
+            put(open);
+            phase = Phase::Text;
+            copyFrom = at;
+            Scan::CopyBlock(to, data + at);
+            return jump;
+        };
+
+        std::size_t c = 0;  // the block being looked at begins here
+        std::uint64_t second = secondIn;
+        std::uint64_t lineStarts = lineStartsIn;
+        std::uint64_t tagEnd = tagEndIn;
+        // What the limit's bytes get from before them, once the block that holds the limit is seen.
+        std::uint64_t secondAtLimit = 0;
+        std::uint64_t lineStartsAtLimit = 0;
+        bool finished = false;
+        if (phase == Phase::Start) {
+            const std::size_t jump = begin(start);
+            if (jump != kNone) {
+                // After a run of empty paragraphs: the byte before is a LF.
+                c = jump;
+                second = 0;
+                lineStarts = 1;
+                tagEnd = 0;
+                lineStartsAtLimit = 1;
+            }
+        }
+        scan::Masks m{};
+        if (c < limit) m = Scan::Classify(data + c);
+        while (c < limit) {
+            if constexpr (kTagBr) {
+                // Whole blocks inside the text that hold nothing but line breaks, the common case,
+                // take this shorter way; the first block that holds more leaves it undone.
+                // (Nothing here moves copyFrom past the block or changes the phase or resume.)
+                const bool inText = phase == Phase::Text && c >= copyFrom && c >= resume;
+                while (inText && c + kBlock + 4 <= limit) {
+                    if (kParagraphs && (m.zero | (m.crLf & m.crLf >> 2)) != 0) break;
+                    const scan::Masks next = Scan::Classify(data + c + kBlock);
+                    if (kParagraphs && (m.crLf & (m.crLf >> 2 | next.crLf << 62)) != 0) break;
+                    if (end - to < static_cast<std::ptrdiff_t>(c - copyFrom + kBlockRoom)) newRoom(c);
+                    Scan::CopyBlock(to + (c - copyFrom), data + c);
+                    std::uint64_t carry = second;
+                    const std::uint64_t breaks = m.crLf & ~scan::SecondBytes(m.lead, carry);
+                    const std::uint64_t textEnds = kParagraphs ? next.zero << 62 : 0;
+                    const std::uint64_t tagAfter =
+                        (textEnds & tagAtTextEnd) | (~textEnds & (m.lt >> 2 | next.lt << 62));
+                    std::uint64_t marks =
+                        breaks & (breaks << 2 | lineStarts | (~(m.gt << 1 | tagEnd) & ~tagAfter));
+                    second = carry;
+                    lineStarts = breaks >> 62;
+                    tagEnd = m.gt >> 63;
+                    while (marks != 0) {
+                        const std::size_t i = c + static_cast<std::size_t>(std::countr_zero(marks));
+                        marks &= marks - 1;
+                        moveText(i);
+                        put(kBr);
+                        Scan::CopyBlock(to, data + i);
+                    }
+                    m = next;
+                    c += kBlock;
+                }
+            }
+            const std::ptrdiff_t ahead =
+                phase == Phase::Text ? static_cast<std::ptrdiff_t>(c) - static_cast<std::ptrdiff_t>(copyFrom)
+                                     : 0;
+            if (end - to < ahead + static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom(c);
+            if (phase == Phase::Text) {
+                const std::size_t from = std::max(c, copyFrom);
+                Scan::CopyBlock(to + (from - copyFrom), data + from);
+            }
+
+            // Line breaks, separators and text ends that begin in the block may end in the next one.
+            const scan::Masks next = Scan::Classify(data + c + kBlock);
+            std::uint64_t crLf = m.crLf;
+            std::uint64_t separators = kParagraphs ? crLf & (crLf >> 2 | next.crLf << 62) : 0;
+            std::uint64_t textEnds = kParagraphs ? separators | m.zero >> 2 | next.zero << 62 : 0;
+            if (atEnd && c + kBlock + 3 > avail) {
+                // Bytes past the end are no part of the source: a window reaching there never
+                // matches, and a line break just before the end is followed by the text's end.
+                const std::size_t rest = avail - c;
+                crLf &= Below(rest - 1);
+                separators &= rest >= 3 ? Below(rest - 3) : 0;
+                if (rest >= 2 && rest - 2 < kBlock) textEnds |= std::uint64_t{1} << (rest - 2);
+            }
+            const std::size_t left = limit - c;
+            const std::uint64_t valid = Below(left);
+            std::uint64_t marks = 0;
+            if constexpr (kTagBr) {
+                // A CR LF is a line break unless its CR is a second byte; an empty line always gets
+                // a mark, any other line unless it ends in ">" or the next begins with "<" (the
+                // end of the text counting as "<" with p on).
+                const std::uint64_t seconds = scan::SecondBytes(m.lead, second);
+                const std::uint64_t breaks = crLf & ~seconds;
+                const std::uint64_t starts = breaks << 2 | lineStarts;
+                const std::uint64_t tagBefore = m.gt << 1 | tagEnd;
+                const std::uint64_t tagAfter =
+                    (textEnds & tagAtTextEnd) | (~textEnds & (m.lt >> 2 | next.lt << 62));
+                marks = breaks & (starts | (~tagBefore & ~tagAfter));
+                if (left <= kBlock) {
+                    secondAtLimit = left == kBlock ? second : (seconds >> left) & 1;
+                    const std::uint64_t atLimit = left == kBlock ? (breaks >> 62) & 1 : (starts >> left) & 1;
+                    lineStartsAtLimit = atLimit | ((breaks >> (left - 1)) & 1) << 1;
+                }
+                lineStarts = breaks >> 62;
+                tagEnd = m.gt >> 63;
+            }
+            const std::uint64_t zeros = kParagraphs ? m.zero : 0;
+            const std::uint64_t all = (marks | separators | zeros) & valid;
+            separators &= valid;
+            std::uint64_t events = phase == Phase::Skip ? separators : all;
+            if (resume > c) events &= From(resume - c);
+            std::size_t jumpTo = kNone;
+
+            while (events != 0) {
+                const auto j = static_cast<std::size_t>(std::countr_zero(events));
+                const std::size_t i = c + j;
+                const std::uint64_t bit = std::uint64_t{1} << j;
+                events &= events - 1;
+                if (phase == Phase::Text) {
+                    if ((zeros & bit) != 0) {  // the text ends at its first 0x00 byte
+                        closeText(i);
+                        events &= separators;
+                        continue;
+                    }
+                    if ((marks & bit) != 0) {
+                        moveText(i);
+                        put(kBr);
+                        Scan::CopyBlock(to, data + i);
+                    }
+                    if ((separators & bit) == 0) continue;
+                    closeText(i + 2);  // the paragraph keeps the separator's first CR LF
+                }
+                // A separator at i ends the paragraph.
+                if (!rules.wholeBody) {
+                    offset = pos + static_cast<std::int64_t>(i + 4);
+                    finished = true;
+                    break;
+                }
+                const std::size_t jump = begin(i + 4);
+                if (jump != kNone) {
+                    jumpTo = jump;
+                    break;
+                }
+                // On after the separator (the bits from j + 4 on, in two shifts of less than 64).
+                events = (phase == Phase::Skip ? separators : all) & ((~std::uint64_t{0} << j) << 4);
+            }
+            if (finished) break;
+            if (jumpTo != kNone) {
+                // After a run of empty paragraphs: the byte before is a LF.
+                c = jumpTo;
+                second = 0;
+                lineStarts = 1;
+                tagEnd = 0;
+                secondAtLimit = 0;
+                lineStartsAtLimit = 1;
+                if (c < limit) m = Scan::Classify(data + c);
+                continue;
+            }
+            m = next;
+            c += kBlock;
+        }
+        if (finished) break;
+        if (atEnd) {
+            if (phase == Phase::Text) closeText(avail);
+            offset = size + 1;
+            break;
+        }
+        // Everything before the limit is done: the next piece begins there.
+        if (phase == Phase::Text) {
+            moveText(limit);
+            copyFrom = 0;
+        }
+        if (phase == Phase::Start) start -= limit;
+        resume = resume > limit ? resume - limit : 0;
+        secondIn = secondAtLimit;
+        lineStartsIn = lineStartsAtLimit;
+        tagEndIn = data[limit - 1] == '>' ? 1 : 0;
+        pos += static_cast<std::int64_t>(limit);
+    }
+    sink.Extend(to);
+    sink.FlushIfFull();
+}
+
+// The loop for each path, with every call in it inlined: the AVX2 one is compiled for AVX2 as a
+// whole, and none pays a call per line or per paragraph.
+#ifdef __GNUC__
+#define KOVRIN_FLATTEN __attribute__((flatten))
+#else
+#define KOVRIN_FLATTEN
+#endif
+
+template <bool kParagraphs, bool kTagBr, class Source>
+KOVRIN_FLATTEN void MarkPortable(Source& source, std::int64_t& offset, std::int64_t size, Rules rules,
+                                 ByteSink& sink) {
+    MarkLoop<scan::PortableScan, kParagraphs, kTagBr>(source, offset, size, rules, sink);
+}
+
+#ifdef KOVRIN_SCAN_SSE2
+template <bool kParagraphs, bool kTagBr, class Source>
+KOVRIN_FLATTEN void MarkSse2(Source& source, std::int64_t& offset, std::int64_t size, Rules rules,
+                             ByteSink& sink) {
+    MarkLoop<scan::Sse2Scan, kParagraphs, kTagBr>(source, offset, size, rules, sink);
+}
+#endif
+
+#ifdef KOVRIN_SCAN_AVX2
+template <bool kParagraphs, bool kTagBr, class Source>
+KOVRIN_AVX2_FUNCTION KOVRIN_FLATTEN void MarkAvx2(Source& source, std::int64_t& offset, std::int64_t size,
+                                                  Rules rules, ByteSink& sink) {
+    MarkLoop<scan::Avx2Scan, kParagraphs, kTagBr>(source, offset, size, rules, sink);
+}
+#endif
+
+template <bool kParagraphs, bool kTagBr, class Source>
+void Mark(Source& source, std::int64_t& offset, std::int64_t size, Rules rules, ByteSink& sink) {
+    switch (scan::Active()) {
+        case scan::Path::Avx2:
+#ifdef KOVRIN_SCAN_AVX2
+            MarkAvx2<kParagraphs, kTagBr>(source, offset, size, rules, sink);
+            return;
+#else
+            break;
+#endif
+        case scan::Path::Sse2:
+#ifdef KOVRIN_SCAN_SSE2
+            MarkSse2<kParagraphs, kTagBr>(source, offset, size, rules, sink);
+            return;
+#else
+            break;
+#endif
+        case scan::Path::Portable:
+            break;
+    }
+    MarkPortable<kParagraphs, kTagBr>(source, offset, size, rules, sink);
+}
+
+}  // namespace
+
+void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size, ParagraphMarkup markup,
+                    ByteSink& sink) {
+    const Rules rules{markup.tagP, markup.wholeBody};
+    if (markup.tagBr) {
+        Mark<true, true>(source, offset, size, rules, sink);
+    } else {
+        Mark<true, false>(source, offset, size, rules, sink);
+    }
+}
+
+void MarkLineBreaks(std::string_view text, ByteSink& sink) {
+    PaddedText padded(text);
+    std::int64_t offset = 0;
+    Mark<false, true>(padded, offset, padded.Size(), Rules{false, true}, sink);
+}
+
+}  // namespace kovrin
