@@ -31,7 +31,7 @@ public:
     std::uint8_t bCss = 0;        // write the style sheet link
     std::string strCss;           // href bytes of the style sheet
 
-    // Part 0: the head text; any other part: the tail text. Both empty without bTagHeader.
+    // part 0: the head text; any other part: the tail text. Both empty without bTagHeader.
     std::string GetFrame(std::int32_t part) const;
 
     // The next paragraph from `offset` on, cut before its first 0x00 byte. Moves `offset` past
