@@ -289,15 +289,20 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
             const scan::Masks next = Scan::Classify(data + c + kBlock);
             std::uint64_t crLf = m.crLf;
             std::uint64_t separators = kParagraphs ? crLf & (crLf >> 2 | next.crLf << 62) : 0;
-            std::uint64_t textEnds = kParagraphs ? separators | m.zero >> 2 | next.zero << 62 : 0;
+            std::uint64_t lastBreakEnd = 0;
             if (atEnd && c + kBlock + 3 > avail) {
-                // Bytes past the end are no part of the source: a window reaching there never
-                // matches, and a line break just before the end is followed by the text's end.
+                // Bytes past the end are no part of the source (the reader leaves whatever an
+                // earlier read put there): a window reaching there never matches, and a line
+                // break just before the end is followed by the text's end.
                 const std::size_t rest = avail - c;
                 crLf &= Below(rest - 1);
                 separators &= rest >= 3 ? Below(rest - 3) : 0;
-                if (rest >= 2 && rest - 2 < kBlock) textEnds |= std::uint64_t{1} << (rest - 2);
+                if (rest >= 2 && rest - 2 < kBlock) lastBreakEnd = std::uint64_t{1} << (rest - 2);
             }
+            // Only from separators inside the source: one that a byte past the end would complete
+            // must not take the mark from a line break.
+            const std::uint64_t textEnds =
+                (kParagraphs ? separators | m.zero >> 2 | next.zero << 62 : 0) | lastBreakEnd;
             const std::size_t left = limit - c;
             const std::uint64_t valid = Below(left);
             std::uint64_t marks = 0;

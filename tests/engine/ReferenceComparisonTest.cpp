@@ -34,13 +34,77 @@ TEST_P(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize)
             for (const bool tagBr : {false, true}) {
                 const std::string expected = reference::Body(source, tagP, tagBr);
                 for (const auto& [block, chunk, piece] : {std::tuple<std::size_t, std::int64_t, std::size_t>{1, 1, 1},
-                                                          {2, 3, 5}, {3, 1, 1}, {4, 2, 64}, {7, 5, 3}, {64, 64, 1 << 20}}) {
+                                                          {2, 3, 5}, {3, 1, 1}, {4, 2, 64}, {5, 7, 1}, {7, 5, 3}, {8, 1 << 20, 2}, {64, 64, 1 << 20}}) {
                     ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk, piece), expected)
                         << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
                 }
             }
         }
     }
+}
+
+// The string operation hands out one paragraph a call; its end, and where the next call starts,
+// must match the literal rules however the reader's blocks cut the text.
+TEST_P(ReferenceComparison, ParagraphByParagraphMatchesTheLiteralRules) {
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<std::size_t> length(0, 40);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string source = GenerateMarkupText(random, length(random));
+        const auto size = static_cast<std::int64_t>(source.size());
+        for (const bool tagP : {false, true}) {
+            for (const bool tagBr : {false, true}) {
+                for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                                std::size_t{8}, std::size_t{64}}) {
+                    testing::MemorySource file(source, 3);
+                    SourceReader reader(file, size, block);
+                    FileProc engine;
+                    engine.bTagP = tagP ? 1 : 0;
+                    engine.bTagBr = tagBr ? 1 : 0;
+                    std::int64_t offset = 0;
+                    std::int64_t expectedOffset = 0;
+                    do {
+                        const std::int64_t before = offset;
+                        ASSERT_EQ(engine.TagParagraph(reader, offset, size),
+                                  reference::TagParagraph(source, expectedOffset, size, tagP, tagBr))
+                            << "round " << round << " p " << tagP << " br " << tagBr << " block " << block
+                            << " offset " << before;
+                        ASSERT_EQ(offset, expectedOffset);
+                    } while (offset <= size);
+                }
+            }
+        }
+    }
+}
+
+// Found by the paragraph fuzzer: the reader leaves old bytes after the end of a source whose last
+// read is short, here "\n" after a final CR, which must not complete a separator that takes the
+// mark from the line break before it.
+TEST_P(ReferenceComparison, BytesLeftAfterTheEndCompleteNoSeparator) {
+    const std::string source = "\r\nA\r\n\r";
+    const auto size = static_cast<std::int64_t>(source.size());
+    for (const std::size_t block : {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{6}, std::size_t{64}}) {
+        EXPECT_EQ(EngineBody(source, true, true, block, 1 << 20), reference::Body(source, true, true))
+            << "block " << block;
+        testing::MemorySource file(source, 1 << 20);
+        SourceReader reader(file, size, block);
+        FileProc engine;
+        engine.bTagP = 1;
+        engine.bTagBr = 1;
+        std::int64_t offset = 0;
+        EXPECT_EQ(engine.TagParagraph(reader, offset, size), "<p>\r\n<br>\r\nA<br>\r\n\r</p>\r\n")
+            << "block " << block;
+    }
+}
+
+// The same at the reader's own block size: a source one byte longer than a block, whose short
+// last read leaves its fifth byte, a LF, after the final CR.
+TEST_P(ReferenceComparison, BytesLeftAfterTheEndOfALargeSource) {
+    std::string source(SourceReader::kDefaultBlockSize - 3, 'x');
+    source[4] = '\n';
+    source += "A\r\n\r";
+    const std::string body = EngineBody(source, true, true, SourceReader::kDefaultBlockSize, 1 << 30);
+    EXPECT_EQ(body, reference::Body(source, true, true));
+    EXPECT_TRUE(body.ends_with("A<br>\r\n\r</p>\r\n"));
 }
 
 TEST_P(ReferenceComparison, InsertBrMatchesTheLiteralRules) {
