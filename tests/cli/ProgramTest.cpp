@@ -40,6 +40,10 @@ std::string Meta(const std::string& charset) {
     return "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\">\r\n";
 }
 
+std::string Link(const std::string& href) {
+    return "<link rel=\"STYLESHEET\" href=\"" + href + "\" type=\"text/css\">\r\n";
+}
+
 const std::string kProgram = "kovrin-convert: ";
 const std::string kMissing = ": このファイルはありません。処理を中止します。\n";
 const std::string kExists = ": このファイルは存在します。上書きしてもよいですか？\n";
@@ -102,12 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupRow{"TitleShiftJisAndStyleSheetAsInTheEnginesExample",
                   {"--title", "Notes", "--charset", "shift_jis", "--css", "main.css", "in.txt"},
                   kHeadOpen + "<title>Notes</title>\r\n" + Meta("shift_jis") +
-                      "<link rel=\"STYLESHEET\" href=\"main.css\" type=\"text/css\">\r\n" + kHeadClose +
+                      Link("main.css") + kHeadClose +
                       kMarkedPBr + kTail},
         MarkupRow{"ValuesAfterEquals",
                   {"--title=Notes", "--charset=euc-jp", "--css=main.css", "in.txt"},
                   kHeadOpen + "<title>Notes</title>\r\n" + Meta("euc-jp") +
-                      "<link rel=\"STYLESHEET\" href=\"main.css\" type=\"text/css\">\r\n" + kHeadClose +
+                      Link("main.css") + kHeadClose +
                       kMarkedPBr + kTail},
         MarkupRow{
             "EmptyTitleAndHrefGiveNoElements", {"--title", "", "--css", "", "in.txt"}, kDefaultDocument},
@@ -115,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupRow{"TitleAndHrefAreNotEscaped",
                   {"--title", " a<b&\"c ", "--css", "x\".css", "--charset", "none", "in.txt"},
                   kHeadOpen + "<title> a<b&\"c </title>\r\n" +
-                      "<link rel=\"STYLESHEET\" href=\"x\".css\" type=\"text/css\">\r\n" + kHeadClose +
+                      Link("x\".css") + kHeadClose +
                       kMarkedPBr + kTail},
         MarkupRow{
             "TitleThatLooksLikeAnOptionIsAValue",
@@ -127,13 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupRow{"JapaneseTitleAndHrefBecomeCodePage932",
                   {"--title", "日本語テキスト", "--css", "ﾃｷｽﾄ.css", "--charset", "none", "in.txt"},
                   kHeadOpen + "<title>\x93\xFA\x96\x7B\x8C\xEA\x83\x65\x83\x4C\x83\x58\x83\x67</title>\r\n" +
-                      "<link rel=\"STYLESHEET\" href=\"\xC3\xB7\xBD\xC4.css\" type=\"text/css\">\r\n" +
+                      Link("\xC3\xB7\xBD\xC4.css") +
                       kHeadClose + kMarkedPBr + kTail},
         // The title and href are written in the encoding the meta element declares.
         MarkupRow{"JapaneseTitleInTheDeclaredEucJp",
                   {"--title", "日本語", "--css", "ﾃ.css", "--charset", "euc-jp", "in.txt"},
                   kHeadOpen + "<title>\xC6\xFC\xCB\xDC\xB8\xEC</title>\r\n" + Meta("euc-jp") +
-                      "<link rel=\"STYLESHEET\" href=\"\x8E\xC3.css\" type=\"text/css\">\r\n" + kHeadClose +
+                      Link("\x8E\xC3.css") + kHeadClose +
                       kMarkedPBr + kTail},
         MarkupRow{"JapaneseTitleInTheDefaultIso2022jp",
                   {"--title", "日本語", "in.txt"},
