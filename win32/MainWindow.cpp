@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 #include <exception>
 #include <stdexcept>
@@ -119,41 +120,32 @@ constexpr std::optional<Part> PartOfId(int id) {
     return static_cast<Part>(id - kFirstId);
 }
 
+// The part that shows each control of the model, in the model's order.
+constexpr std::array<Part, form::kControlCount> kControlParts = {
+    Part::txtFile,  Part::btnFile,      Part::txtSave, Part::chkTagHeader, Part::chkTitle,
+    Part::txtTitle, Part::chkCharCode,  Part::rgrpCharCode, Part::chkCss,  Part::txtCss,
+    Part::chkTagP,  Part::chkTagBr,     Part::btnGo,   Part::btnAbout,     Part::btnQuit,
+};
+
 constexpr Part PartOf(Control control) {
-    switch (control) {
-        case Control::txtFile:
-            return Part::txtFile;
-        case Control::btnFile:
-            return Part::btnFile;
-        case Control::txtSave:
-            return Part::txtSave;
-        case Control::chkTagHeader:
-            return Part::chkTagHeader;
-        case Control::chkTitle:
-            return Part::chkTitle;
-        case Control::txtTitle:
-            return Part::txtTitle;
-        case Control::chkCharCode:
-            return Part::chkCharCode;
-        case Control::rgrpCharCode:
-            return Part::rgrpCharCode;
-        case Control::chkCss:
-            return Part::chkCss;
-        case Control::txtCss:
-            return Part::txtCss;
-        case Control::chkTagP:
-            return Part::chkTagP;
-        case Control::chkTagBr:
-            return Part::chkTagBr;
-        case Control::btnGo:
-            return Part::btnGo;
-        case Control::btnAbout:
-            return Part::btnAbout;
-        case Control::btnQuit:
-            return Part::btnQuit;
-    }
-    return Part::txtFile;
+    return kControlParts[static_cast<std::size_t>(control)];
 }
+
+constexpr std::optional<Control> ControlOf(Part part) {
+    for (std::size_t i = 0; i < kControlParts.size(); ++i) {
+        if (kControlParts[i] == part) return static_cast<Control>(i);
+    }
+    return std::nullopt;
+}
+
+// Every part takes its place in the design table by its own number.
+constexpr bool PartsInOrder() {
+    for (std::size_t i = 0; i < kPartCount; ++i) {
+        if (Index(kParts[i].part) != i) return false;
+    }
+    return true;
+}
+static_assert(PartsInOrder());
 
 HINSTANCE Instance() {
     return GetModuleHandleW(nullptr);
@@ -437,19 +429,12 @@ LRESULT TfrmKovrin::DefaultButton() const {
 }
 
 void TfrmKovrin::OnCommand(Part part, UINT code) {
-    if (code == EN_CHANGE) {
-        switch (part) {
-            case Part::txtFile:
-                return TextChange(Control::txtFile);
-            case Part::txtSave:
-                return TextChange(Control::txtSave);
-            case Part::txtTitle:
-                return TextChange(Control::txtTitle);
-            case Part::txtCss:
-                return TextChange(Control::txtCss);
-            default:
-                return;
-        }
+    // Edits, check boxes and the encodings report to the model by their kind; the push buttons
+    // each have their own handler.
+    const Kind kind = kParts[Index(part)].kind;
+    if (kind == Kind::Edit) {
+        if (code == EN_CHANGE) TextChange(*ControlOf(part));
+        return;
     }
     if (code != BN_CLICKED) return;
     switch (part) {
@@ -461,25 +446,11 @@ void TfrmKovrin::OnCommand(Part part, UINT code) {
             return btnAboutClick();
         case Part::btnQuit:
             return btnQuitClick();
-        case Part::chkTagHeader:
-            return CheckClick(Control::chkTagHeader);
-        case Part::chkTitle:
-            return CheckClick(Control::chkTitle);
-        case Part::chkCharCode:
-            return CheckClick(Control::chkCharCode);
-        case Part::chkCss:
-            return CheckClick(Control::chkCss);
-        case Part::chkTagP:
-            return CheckClick(Control::chkTagP);
-        case Part::chkTagBr:
-            return CheckClick(Control::chkTagBr);
-        case Part::rbIso2022jp:
-        case Part::rbShiftJis:
-        case Part::rbEucJp:
-            return CharCodeClick(part);
         default:
-            return;
+            break;
     }
+    if (kind == Kind::CheckBox) return CheckClick(*ControlOf(part));
+    if (kind == Kind::Radio || kind == Kind::FirstRadio) CharCodeClick(part);
 }
 
 void TfrmKovrin::OnDropFiles(HDROP drop) {
