@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "tests/platform/FilesFixture.h"
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
@@ -27,33 +28,18 @@ using kovrin::testing::FileLockHolder;
 using kovrin::testing::ListFolder;
 using kovrin::testing::ReadBytes;
 using kovrin::testing::TempFolder;
-
-const std::string kSource = "ab\r\n\r\ncd";
-
-std::string ReadAll(SourceFile& file) {
-    std::string bytes(static_cast<std::size_t>(file.Length()), '\0');
-    EXPECT_EQ(file.ReadAt(0, bytes.data(), file.Length()), file.Length());
-    return bytes;
-}
-
-std::int64_t Write(SaveFile& save, const std::string& bytes) {
-    return save.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-}
+using testing::Files;
+using testing::kSource;
+using testing::ReadAll;
+using testing::Saving;
+using testing::Write;
+using testing::WriteManyBuffers;
 
 struct stat StatOf(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
 }
-
-class Files : public ::testing::Test {
-protected:
-    TempFolder folder;
-    std::unique_ptr<FileService> files = MakeFileService();
-    fs::path source;
-
-    void SetUp() override { source = folder.Write("in.txt", kSource); }
-};
 
 // --- Existence -------------------------------------------------------------------------------
 
@@ -109,22 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Reading the source ----------------------------------------------------------------------
 
-TEST_F(Files, SourceReadsItsBytesAtAnyOffset) {
-    auto file = files->OpenRead(source);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->Length(), 8);
-    EXPECT_EQ(ReadAll(*file), kSource);
-
-    char buffer[16] = {};
-    EXPECT_EQ(file->ReadAt(4, buffer, 16), 4) << "a read past the end stops at the end";
-    EXPECT_EQ(std::string(buffer, 4), "\r\ncd");
-    EXPECT_EQ(file->ReadAt(8, buffer, 16), 0) << "at the end";
-    EXPECT_EQ(file->ReadAt(100, buffer, 16), 0) << "beyond the end";
-    EXPECT_EQ(file->ReadAt(3, buffer, 0), 0);
-    EXPECT_EQ(file->ReadAt(-1, buffer, 1), -1);
-    EXPECT_EQ(file->ReadAt(0, buffer, -1), -1);
-}
-
 TEST_F(Files, SourceLengthBeyondFourGigabytes) {
     // Sparse: the file takes no room on the disk.
     const fs::path big = folder.Write("big.txt", "");
@@ -146,22 +116,6 @@ TEST_F(Files, OpeningTwiceInOneProcessFailsUntilReleased) {
     EXPECT_EQ(files->OpenRead(folder / "link"), nullptr) << "by another name";
     EXPECT_EQ(MakeFileService()->OpenRead(source), nullptr) << "by another service";
     first.reset();
-    EXPECT_NE(files->OpenRead(source), nullptr);
-}
-
-TEST_F(Files, OpenSourceIsHeldAgainstOtherProcesses) {
-    auto file = files->OpenRead(source);
-    ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(FileLockHolder(source).Held());
-    file.reset();
-    EXPECT_TRUE(FileLockHolder(source).Held());
-}
-
-TEST_F(Files, SourceHeldByAnotherProcessCannotBeOpened) {
-    FileLockHolder other(source);
-    ASSERT_TRUE(other.Held());
-    EXPECT_EQ(files->OpenRead(source), nullptr);
-    other.Release();
     EXPECT_NE(files->OpenRead(source), nullptr);
 }
 
@@ -271,17 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Device", [](const TempFolder&) { return fs::path("/dev/null"); }}),
     kovrin::testing::RowName());
 
-// A source that this layer did not open has no identity to check against the save path.
-TEST_F(Files, CreateRefusesASourceFromElsewhere) {
-    class Elsewhere : public SourceFile {
-    public:
-        std::int64_t Length() override { return 0; }
-        std::int64_t ReadAt(std::int64_t, char*, std::int64_t) override { return 0; }
-    } elsewhere;
-    EXPECT_EQ(files->Create(folder / "out.html", elsewhere), nullptr);
-    EXPECT_EQ(folder.Listing(), "in.txt");
-}
-
 TEST_F(Files, SaveFileHeldByAnotherProcessIsRefusedAndKept) {
     const fs::path save = folder.Write("out.html", "old");
     auto file = files->OpenRead(source);
@@ -313,35 +256,6 @@ TEST_F(Files, ExistingSaveFileIsHeldUntilTheSaveFileIsDropped) {
 }
 
 // --- Writing and putting in place ------------------------------------------------------------
-
-class Saving : public Files {
-protected:
-    std::unique_ptr<SourceFile> opened;
-
-    void SetUp() override {
-        Files::SetUp();
-        opened = files->OpenRead(source);
-        ASSERT_NE(opened, nullptr);
-    }
-
-    std::unique_ptr<SaveFile> Create(const fs::path& save) { return files->Create(save, *opened); }
-};
-
-// Writes a document of about 5 MiB in writes of many sizes, small and larger than a buffer,
-// each with bytes of its own; returns what the file must then hold.
-std::string WriteManyBuffers(SaveFile& save) {
-    std::string document;
-    std::size_t size = 1;
-    for (int i = 0; document.size() < (5u << 20); ++i) {
-        std::string piece(size, static_cast<char>('a' + i % 26));
-        piece.front() = '<';
-        EXPECT_EQ(save.Write(piece.data(), static_cast<std::int64_t>(piece.size())),
-                  static_cast<std::int64_t>(piece.size()));
-        document += piece;
-        size = size * 7 % 1500007 + 1;
-    }
-    return document;
-}
 
 TEST_F(Saving, DocumentOfManyBuffersArrivesWholeAndInOrder) {
     folder.Write("out.html", "old");
