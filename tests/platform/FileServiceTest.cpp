@@ -2,19 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "platform/Files.h"
 #include "tests/platform/FilesFixture.h"
 #include "tests/support/FileLockHolder.h"
+#include "tests/support/RowName.h"
+#include "tests/support/TempFolder.h"
 
 namespace kovrin::platform {
 namespace {
 
 using kovrin::testing::FileLockHolder;
+using kovrin::testing::ReadBytes;
 using testing::Files;
 using testing::kSource;
 using testing::ReadAll;
+using testing::Saving;
+using testing::Write;
 
 TEST_F(Files, SourceReadsItsBytesAtAnyOffset) {
     auto file = files->OpenRead(source);
@@ -58,6 +64,38 @@ TEST_F(Files, CreateRefusesASourceFromElsewhere) {
     EXPECT_EQ(files->Create(folder / "out.html", elsewhere), nullptr);
     EXPECT_EQ(folder.Listing(), "in.txt");
 }
+
+struct DiscardCase {
+    const char* name;
+    bool existing;
+    std::string written;
+};
+void PrintTo(const DiscardCase& row, std::ostream* out) { *out << row.name; }
+
+class Discard : public Saving, public ::testing::WithParamInterface<DiscardCase> {};
+
+TEST_P(Discard, DroppingWithoutCommitLeavesTheFolderAsItWas) {
+    if (GetParam().existing) folder.Write("out.html", "old\r\n");
+    const std::string before = folder.Listing();
+    auto save = Create(folder / "out.html");
+    ASSERT_NE(save, nullptr);
+    Write(*save, GetParam().written);
+    save.reset();
+    opened.reset();  // on Windows the source cannot be read while a run holds it
+
+    EXPECT_EQ(folder.Listing(), before);
+    if (GetParam().existing) {
+        EXPECT_EQ(ReadBytes(folder / "out.html"), "old\r\n");
+    }
+    EXPECT_EQ(ReadBytes(source), kSource);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Discard,
+                         ::testing::Values(DiscardCase{"NewNothingWritten", false, ""},
+                                           DiscardCase{"NewPartlyWritten", false, "<html>\r\n"},
+                                           DiscardCase{"ExistingNothingWritten", true, ""},
+                                           DiscardCase{"ExistingPartlyWritten", true, "<html>\r\n"}),
+                         kovrin::testing::RowName());
 
 }  // namespace
 }  // namespace kovrin::platform

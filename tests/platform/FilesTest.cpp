@@ -361,37 +361,6 @@ INSTANTIATE_TEST_SUITE_P(
                           false, "in.txt out.html"}),
     [](const ::testing::TestParamInfo<ChangedTargetCase>& row) { return std::string(row.param.name); });
 
-struct DiscardCase {
-    const char* name;
-    bool existing;
-    std::string written;
-};
-void PrintTo(const DiscardCase& row, std::ostream* out) { *out << row.name; }
-
-class Discard : public Saving, public ::testing::WithParamInterface<DiscardCase> {};
-
-TEST_P(Discard, DroppingWithoutCommitLeavesTheFolderAsItWas) {
-    if (GetParam().existing) folder.Write("out.html", "old\r\n");
-    const std::string before = folder.Listing();
-    auto save = Create(folder / "out.html");
-    ASSERT_NE(save, nullptr);
-    Write(*save, GetParam().written);
-    save.reset();
-
-    EXPECT_EQ(folder.Listing(), before);
-    if (GetParam().existing) {
-        EXPECT_EQ(ReadBytes(folder / "out.html"), "old\r\n");
-    }
-    EXPECT_EQ(ReadBytes(source), kSource);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Discard,
-                         ::testing::Values(DiscardCase{"NewNothingWritten", false, ""},
-                                           DiscardCase{"NewPartlyWritten", false, "<html>\r\n"},
-                                           DiscardCase{"ExistingNothingWritten", true, ""},
-                                           DiscardCase{"ExistingPartlyWritten", true, "<html>\r\n"}),
-                         kovrin::testing::RowName());
-
 class KeepsMode : public Saving, public ::testing::WithParamInterface<mode_t> {};
 
 TEST_P(KeepsMode, ReplacedFileKeepsItsPermissionBits) {

@@ -463,37 +463,5 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     kovrin::testing::RowName());
 
-struct DiscardCase {
-    const char* name;
-    bool existing;
-    std::string written;
-};
-void PrintTo(const DiscardCase& row, std::ostream* out) { *out << row.name; }
-
-class Discard : public Saving, public ::testing::WithParamInterface<DiscardCase> {};
-
-TEST_P(Discard, DroppingWithoutCommitLeavesTheFolderAsItWas) {
-    if (GetParam().existing) folder.Write("out.html", "old\r\n");
-    const std::string before = folder.Listing();
-    auto save = Create(folder / "out.html");
-    ASSERT_NE(save, nullptr);
-    Write(*save, GetParam().written);
-    save.reset();
-    opened.reset();
-
-    EXPECT_EQ(folder.Listing(), before);
-    if (GetParam().existing) {
-        EXPECT_EQ(ReadBytes(folder / "out.html"), "old\r\n");
-    }
-    EXPECT_EQ(ReadBytes(source), kSource);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Discard,
-                         ::testing::Values(DiscardCase{"NewNothingWritten", false, ""},
-                                           DiscardCase{"NewPartlyWritten", false, "<html>\r\n"},
-                                           DiscardCase{"ExistingNothingWritten", true, ""},
-                                           DiscardCase{"ExistingPartlyWritten", true, "<html>\r\n"}),
-                         kovrin::testing::RowName());
-
 }  // namespace
 }  // namespace kovrin::platform
