@@ -15,6 +15,7 @@
 #include "engine/Paths.h"
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
+#include "platform/Unicode.h"
 
 namespace kovrin::cli {
 
@@ -212,7 +213,7 @@ private:
         Invocation& inv = *invocation_;
         switch (option) {
             case Option::Output:
-                inv.output = PathFromUtf8(value);
+                inv.output = text::PathFromUtf8OrReplace(value);
                 break;
             case Option::NoFrame:
                 inv.options.tagHeader = false;
@@ -297,13 +298,13 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
                                 : inIsTerminal && !readsStandardInput ? Overwrite::Ask
                                                                        : Overwrite::Keep;
     ConsoleMessages console(err, in, overwrite);
-    const platform::SystemTextEncoder encoder;
+    const text::SystemTextEncoder encoder;
     const auto files = platform::MakeFileService({invocation.durable, {}});
     // The save files this call has written, and the sources they were written for.
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> written;
     bool allConverted = true;
     for (const std::string& arg : invocation.sources) {
-        const std::filesystem::path source = PathFromUtf8(arg);
+        const std::filesystem::path source = text::PathFromUtf8OrReplace(arg);
         const bool toStandardOutput =
             invocation.output ? *invocation.output == kStandardStream : arg == kStandardStream;
         const std::filesystem::path save = toStandardOutput ? std::filesystem::path()
@@ -312,8 +313,8 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
         if (const auto earlier = std::find_if(written.begin(), written.end(),
                                               [&](const auto& w) { return SameFile(w.first, save); });
             earlier != written.end()) {
-            err << kProgramName << ": " << Utf8FromPath(source) << ": 保存ファイル " << Utf8FromPath(save)
-                << " には " << Utf8FromPath(earlier->second) << " を変換して書いたので、上書きしません。\n"
+            err << kProgramName << ": " << text::Utf8FromPathOrReplace(source) << ": 保存ファイル " << text::Utf8FromPathOrReplace(save)
+                << " には " << text::Utf8FromPathOrReplace(earlier->second) << " を変換して書いたので、上書きしません。\n"
                 << std::flush;
             allConverted = false;
             continue;

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "cli/Cli.h"
-#include "engine/Paths.h"
+#include "platform/Unicode.h"
 
 namespace kovrin::cli {
 
@@ -21,7 +21,7 @@ bool IsYes(const std::string& reply) {
 std::string ConsoleLine(const Message& message) {
     std::string line(kProgramName);
     line += ": ";
-    line += Utf8FromPath(message.path);
+    line += text::Utf8FromPathOrReplace(message.path);
     line += ": ";
     line += MessageSentence(message.kind);
     return line;

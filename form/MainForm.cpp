@@ -1,10 +1,13 @@
 #include "form/MainForm.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/Paths.h"
-#include "form/Text.h"
+#include "platform/Unicode.h"
 
 namespace kovrin::form {
 
@@ -12,6 +15,20 @@ namespace {
 
 constexpr Box BadFileNameBox() {
     return {"指定したファイル名が正しくありませんでした。", "KOVRIN - エラー", Buttons::Ok};
+}
+
+// A path typed, chosen or handed over that names no file in Unicode (it holds a lone surrogate).
+class BadFileName : public std::runtime_error {
+public:
+    BadFileName() : std::runtime_error("the path holds a lone surrogate") {}
+};
+
+// The path an edit box's text names. Never a stand-in character for one it cannot convert: that
+// would name another file.
+std::filesystem::path PathOf(std::u16string_view typed) {
+    std::optional<std::filesystem::path> path = text::PathFromUtf16OrRefuse(typed);
+    if (!path) throw BadFileName();
+    return std::move(*path);
 }
 
 // The run's messages as the window's boxes.
@@ -91,22 +108,24 @@ ConversionOptions MainForm::Options() const {
     options.tagBr = Checked(Control::chkTagBr);
     options.tagHeader = Checked(Control::chkTagHeader);
     options.title = Checked(Control::chkTitle);
-    options.titleText = Utf8FromUtf16(Text(Control::txtTitle));
+    options.titleText = text::Utf8FromUtf16OrReplace(Text(Control::txtTitle));
     options.charCode = Checked(Control::chkCharCode);
     options.charCodeIndex = charCode_;
     options.css = Checked(Control::chkCss);
-    options.cssHref = Utf8FromUtf16(Text(Control::txtCss));
+    options.cssHref = text::Utf8FromUtf16OrReplace(Text(Control::txtCss));
     return options;
 }
 
 void MainForm::btnGoClick() {
+    if (!text::IsWellFormedUtf16(Text(Control::txtFile)) || !text::IsWellFormedUtf16(Text(Control::txtSave))) {
+        view_.ShowBox(BadFileNameBox());
+        return;
+    }
     BoxMessages messages(view_);
     // The paths and options are read inside the run, so that a failure to convert them ends on
     // the run's own error path.
     const RunEnd end = RunConversion(
-        [this] {
-            return RunInputs{PathFromText(Text(Control::txtFile)), PathFromText(Text(Control::txtSave)), Options()};
-        },
+        [this] { return RunInputs{PathOf(Text(Control::txtFile)), PathOf(Text(Control::txtSave)), Options()}; },
         messages, files_, encoder_);
     if (end == RunEnd::Succeeded) view_.Focus(Control::btnQuit);
 }
@@ -127,7 +146,7 @@ void MainForm::TakeSourceFile(std::u16string_view path) {
 void MainForm::ProposeSavePathFor(const std::u16string& path) {
     try {
         SetText(Control::txtFile, path);
-        SetText(Control::txtSave, TextFromPath(ProposeSavePath(PathFromText(path))));
+        SetText(Control::txtSave, text::Utf16FromPathOrReplace(ProposeSavePath(PathOf(path))));
     } catch (...) {
         // Whatever went wrong, the user is told the name was not right; a path already written
         // to the source box stays there.

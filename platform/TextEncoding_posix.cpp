@@ -1,5 +1,5 @@
 #include "platform/TextEncoding.h"
-#include "platform/Utf8.h"
+#include "platform/Unicode.h"
 
 #include <iconv.h>
 
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <stdexcept>
 
-namespace kovrin::platform {
+namespace kovrin::text {
 namespace {
 
 // glibc's "CP932" is the Windows code page; its "SHIFT_JIS" would turn a backslash into a yen
@@ -39,10 +39,10 @@ public:
             if (result != static_cast<std::size_t>(-1)) break;
             if (error == E2BIG) continue;
             const std::string_view rest(in, inLeft);
-            const std::size_t length = utf8::SequenceLength(rest);
+            const std::size_t length = Utf8SequenceLength(rest);
             if (error != EILSEQ || length == 0)
                 throw std::runtime_error("code page 932 conversion failed");
-            utf8::AppendReference(out, utf8::CodePoint(rest.substr(0, length)));
+            AppendCharacterReference(out, CodePointOfUtf8(rest.substr(0, length)));
             in += length;
             inLeft -= length;
         }
@@ -54,7 +54,7 @@ private:
 
 }  // namespace
 
-std::string Cp932FromUtf8(std::string_view utf8) {
+std::string Cp932FromUtf8OrReference(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());  // code page 932 never takes more bytes for a character than UTF-8
     Converter converter;
@@ -63,7 +63,7 @@ std::string Cp932FromUtf8(std::string_view utf8) {
         // The longest well-formed stretch goes to the converter in one piece.
         std::size_t end = pos;
         while (end < utf8.size()) {
-            const std::size_t length = utf8::SequenceLength(utf8.substr(end));
+            const std::size_t length = Utf8SequenceLength(utf8.substr(end));
             if (length == 0) break;
             end += length;
         }
@@ -74,4 +74,4 @@ std::string Cp932FromUtf8(std::string_view utf8) {
     return out;
 }
 
-}  // namespace kovrin::platform
+}  // namespace kovrin::text

@@ -7,6 +7,9 @@
 #include <QTranslator>
 
 #include <exception>
+#include <string_view>
+
+#include "qt/TextBytes.h"
 
 namespace kovrin::qt {
 
@@ -55,9 +58,9 @@ bool KovrinApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowErrorBox(QString::fromUtf8(error.what()));
+        ShowErrorBox(WidgetText(std::string_view(error.what())));
     } catch (...) {
-        ShowErrorBox(QString::fromUtf8(kUnknownError));
+        ShowErrorBox(WidgetText(std::string_view(kUnknownError)));
     }
     return false;
 }

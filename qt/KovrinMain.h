@@ -79,7 +79,7 @@ private:
     QString firstFolder;            // where the dialog opens before any choice
     std::unique_ptr<kovrin::qt::DialogService> dialogs;
     std::unique_ptr<kovrin::FileService> files;
-    kovrin::platform::SystemTextEncoder encoder;
+    kovrin::text::SystemTextEncoder encoder;
     std::unique_ptr<kovrin::form::MainForm> form;
 };
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <system_error>
 
-#include "form/Text.h"
 #include "qt/Application.h"
 #include "qt/KovrinMain.h"
 #include "qt/TextBytes.h"
+#include "platform/Unicode.h"
 
 namespace kovrin::qt {
 
@@ -21,7 +21,7 @@ namespace {
 
 void Report(const std::optional<KovrinApplication>& application, const std::string& message) {
     if (application) {
-        ShowErrorBox(QString::fromStdString(message));
+        ShowErrorBox(WidgetText(std::string_view(message)));
     } else {
         // Without an application object there is no box to show it in.
         std::fprintf(stderr, "KOVRIN: %s\n", message.c_str());
@@ -35,8 +35,8 @@ std::optional<QString> SourceFileArgument(int argc, char** argv) {
     if (argument.empty() || argument.front() == '-') return std::nullopt;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
-    const std::u16string text = form::TextFromPath(error ? std::filesystem::path(argument) : absolute);
-    return WidgetText(std::u16string_view(text));
+    const std::u16string shown = text::Utf16FromPathOrReplace(error ? std::filesystem::path(argument) : absolute);
+    return WidgetText(std::u16string_view(shown));
 }
 
 }  // namespace

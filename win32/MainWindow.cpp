@@ -402,7 +402,7 @@ void TfrmKovrin::ShowException(std::exception_ptr error) noexcept {
         try {
             std::rethrow_exception(std::move(error));
         } catch (const std::exception& known) {
-            message = WideFromUtf8(known.what());
+            message = WideFromUtf8OrReplace(known.what());
         } catch (...) {
             message = L"予期しないエラーが発生しました。";
         }

@@ -124,7 +124,7 @@ private:
 
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<FileService> files_;
-    platform::SystemTextEncoder encoder_;
+    text::SystemTextEncoder encoder_;
     std::unique_ptr<form::MainForm> form_;
     std::wstring face_;
     std::optional<WindowFont> font_;

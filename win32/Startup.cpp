@@ -55,7 +55,7 @@ int Start(std::wstring_view commandLine) {
             DispatchMessageW(&message);
         }
     } catch (const std::exception& error) {
-        ShowStartError(window.get(), WideFromUtf8(error.what()));
+        ShowStartError(window.get(), WideFromUtf8OrReplace(error.what()));
     } catch (...) {
         ShowStartError(window.get(), L"予期しないエラーが発生しました。");
     }

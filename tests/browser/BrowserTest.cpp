@@ -85,7 +85,7 @@ TEST_P(Browser, ReadsTitleLinkAndTextAsTyped) {
     options.charCodeIndex = row.charCodeIndex;
     testing::ScriptedMessages messages;
     const auto files = platform::MakeFileService();
-    ASSERT_EQ(RunConversion(sourcePath, page, options, messages, *files, platform::SystemTextEncoder()),
+    ASSERT_EQ(RunConversion(sourcePath, page, options, messages, *files, text::SystemTextEncoder()),
               RunEnd::Succeeded);
 
     const std::string dom = DomOf(page, folder / "profile");

@@ -343,6 +343,48 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"/d/out.html" + texts::kOverwrite}}),
     testing::RowName());
 
+// A path with a lone surrogate names no file in Unicode; a stand-in character would name another
+// file, so the window refuses it as the command line does.
+const std::u16string kLoneSurrogatePath = std::u16string(u"/d/in") + char16_t{0xD800} + u".txt";
+
+struct LoneSurrogateRow {
+    const char* name;
+    std::u16string source;
+    std::u16string save;
+};
+
+class LoneSurrogateAtRun : public Form, public ::testing::WithParamInterface<LoneSurrogateRow> {};
+
+TEST_P(LoneSurrogateAtRun, ShowsTheBadNameBoxAndTouchesNoFile) {
+    files.files["/d/in.txt"] = "text";
+    files.files["/d/in\xEF\xBF\xBD.txt"] = "the file a stand-in character would name";
+    Type(Control::txtFile, GetParam().source);
+    Type(Control::txtSave, GetParam().save);
+    form.btnGoClick();
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "指定したファイル名が正しくありませんでした。");
+    EXPECT_EQ(view.boxes[0].caption, "KOVRIN - エラー");
+    EXPECT_EQ(view.boxes[0].buttons, Buttons::Ok);
+    EXPECT_TRUE(files.log.empty());
+    EXPECT_TRUE(view.focus.empty());
+    EXPECT_EQ(form.Text(Control::txtFile), GetParam().source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoneSurrogateAtRun,
+                         ::testing::Values(LoneSurrogateRow{"inTheSource", kLoneSurrogatePath, u"/d/out.html"},
+                                           LoneSurrogateRow{"inTheSavePath", u"/d/in.txt", kLoneSurrogatePath},
+                                           LoneSurrogateRow{"inBoth", kLoneSurrogatePath, kLoneSurrogatePath}),
+                         testing::RowName());
+
+TEST_F(Form, ChosenPathWithALoneSurrogateShowsTheBadNameBoxAndProposesNothing) {
+    Type(Control::txtSave, u"/typed/by hand.html");
+    Choose(kLoneSurrogatePath);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "指定したファイル名が正しくありませんでした。");
+    EXPECT_EQ(form.Text(Control::txtSave), u"/typed/by hand.html");
+    ExpectViewShowsModel();
+}
+
 TEST_F(Form, AboutIsDisabledWhileItsBoxIsOpen) {
     std::vector<bool> enabledWhileOpen;
     view.aboutShown = [&] {

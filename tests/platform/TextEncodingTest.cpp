@@ -6,7 +6,7 @@
 #include "platform/TextEncoding.h"
 #include "tests/support/RowName.h"
 
-namespace kovrin::platform {
+namespace kovrin::text {
 namespace {
 
 struct Case {
@@ -19,7 +19,7 @@ void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
 class Cp932 : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Cp932, GivesTheseBytes) {
-    EXPECT_EQ(Cp932FromUtf8(GetParam().utf8), GetParam().cp932);
+    EXPECT_EQ(Cp932FromUtf8OrReference(GetParam().utf8), GetParam().cp932);
 }
 
 // Escapes keep every byte visible: the left column is UTF-8, the right code page 932.
@@ -66,7 +66,7 @@ TEST(Cp932Long, TextLongerThanOneConversionBufferKeepsEveryCharacter) {
         utf8 += i % 100 == 99 ? "😀" : "語";
         cp932 += i % 100 == 99 ? "&#x1F600;" : "\x8C\xEA";
     }
-    EXPECT_EQ(Cp932FromUtf8(utf8), cp932);
+    EXPECT_EQ(Cp932FromUtf8OrReference(utf8), cp932);
 }
 
 // The title and href in the encoding the page declares: the characters of code page 932 that

@@ -6,8 +6,8 @@
 
 #include "tests/qt/BoxScript.h"
 #include "tests/qt/TestMain.h"
-#include "form/Text.h"
 #include "platform/TextEncoding.h"
+#include "platform/Unicode.h"
 #include "qt/TextBytes.h"
 
 using kovrin::Answer;
@@ -108,7 +108,7 @@ void DialogServiceTest::messageText() {
     QFETCH(MessageKind, kind);
     QFETCH(QString, path);
     QFETCH(QString, text);
-    const kovrin::Message message{kind, kovrin::form::PathFromText(kovrin::qt::ModelText(path)), Buttons::Ok};
+    const kovrin::Message message{kind, *kovrin::text::PathFromUtf16OrRefuse(kovrin::qt::ModelText(path)), Buttons::Ok};
     QCOMPARE(kovrin::qt::WidgetText(std::string_view(kovrin::MessageText(message))), text);
 }
 
@@ -131,9 +131,9 @@ void DialogServiceTest::pathsKeepTheirBytes_data() {
 void DialogServiceTest::pathsKeepTheirBytes() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    const std::filesystem::path path = kovrin::form::PathFromText(kovrin::qt::ModelText(typed));
+    const std::filesystem::path path = *kovrin::text::PathFromUtf16OrRefuse(kovrin::qt::ModelText(typed));
     QCOMPARE(QByteArray::fromStdString(path.native()), bytes);
-    QCOMPARE(kovrin::qt::WidgetText(std::u16string_view(kovrin::form::TextFromPath(path))), typed);
+    QCOMPARE(kovrin::qt::WidgetText(std::u16string_view(kovrin::text::Utf16FromPathOrReplace(path))), typed);
 }
 
 void DialogServiceTest::titleBytesInCodePage932_data() {
@@ -157,8 +157,8 @@ void DialogServiceTest::titleBytesInCodePage932_data() {
 void DialogServiceTest::titleBytesInCodePage932() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    const std::string utf8 = kovrin::form::Utf8FromUtf16(kovrin::qt::ModelText(typed));
-    QCOMPARE(QByteArray::fromStdString(kovrin::platform::SystemTextEncoder().Encode(utf8, kovrin::Encoding::ShiftJis)),
+    const std::string utf8 = kovrin::text::Utf8FromUtf16OrReplace(kovrin::qt::ModelText(typed));
+    QCOMPARE(QByteArray::fromStdString(kovrin::text::SystemTextEncoder().Encode(utf8, kovrin::Encoding::ShiftJis)),
              bytes);
 }
 

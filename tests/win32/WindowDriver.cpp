@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "form/Text.h"
+#include "platform/Unicode.h"
 #include "win32/WideText.h"
 
 namespace kovrin::testing {
@@ -172,8 +172,8 @@ RECT PlaceOf(HWND window) {
     return place;
 }
 
-std::string Narrow(std::wstring_view text) {
-    return form::Utf8FromUtf16(std::u16string(text.begin(), text.end()));
+std::string Narrow(std::wstring_view wide) {
+    return text::Utf8FromUtf16OrReplace(std::u16string(wide.begin(), wide.end()));
 }
 
 }  // namespace kovrin::testing
