@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/Cli.h"
+#include "messages/Messages.h"
 #include "platform/Unicode.h"
 
 namespace kovrin::cli {
@@ -23,7 +24,7 @@ std::string ConsoleLine(const Message& message) {
     line += ": ";
     line += text::Utf8FromPathOrReplace(message.path);
     line += ": ";
-    line += MessageSentence(message.kind);
+    line += messages::Sentence(message.kind);
     return line;
 }
 

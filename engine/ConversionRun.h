@@ -27,23 +27,16 @@ enum class MessageKind {
 };
 
 // A message of a run: what happened, the path it concerns and the buttons to offer. The path is
-// the source for SourceMissing and FileError, the save path for Overwrite and Succeeded.
+// the source for SourceMissing and FileError, the save path for Overwrite and Succeeded. The
+// engine has no words for it: each front end words it (messages/).
 struct Message {
     MessageKind kind;
     std::filesystem::path path;
     Buttons buttons;
 };
 
-// The message as the window shows it, UTF-8: a text about a path begins with the path, followed
-// by an empty line and the sentence.
-std::string MessageText(const Message& message);
-std::string_view MessageCaption(MessageKind kind);
-
-// The sentence of each message, the same in every front end.
-std::string_view MessageSentence(MessageKind kind);
-
 // Shows a modal message box: the windows use real boxes, the command line its console, tests a
-// script. Each front end words the message itself.
+// script.
 class MessageService {
 public:
     virtual ~MessageService() = default;

@@ -13,13 +13,4 @@ std::filesystem::path ProposeSavePath(const std::filesystem::path& source) {
     return std::filesystem::path(std::move(proposed));
 }
 
-std::string Utf8FromPath(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return {utf8.begin(), utf8.end()};
-}
-
-std::filesystem::path PathFromUtf8(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 }  // namespace kovrin

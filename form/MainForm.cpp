@@ -7,14 +7,15 @@
 #include <utility>
 
 #include "engine/Paths.h"
+#include "messages/Messages.h"
 #include "platform/Unicode.h"
 
 namespace kovrin::form {
 
 namespace {
 
-constexpr Box BadFileNameBox() {
-    return {"指定したファイル名が正しくありませんでした。", "KOVRIN - エラー", Buttons::Ok};
+Box BadFileNameBox() {
+    return {std::string(messages::kBadFileName), messages::kBadFileNameCaption, Buttons::Ok};
 }
 
 // A path typed, chosen or handed over that names no file in Unicode (it holds a lone surrogate).
@@ -37,7 +38,7 @@ public:
     explicit BoxMessages(FormView& view) : view_(view) {}
 
     Answer Show(const Message& message) override {
-        return view_.ShowBox({MessageText(message), MessageCaption(message.kind), message.buttons});
+        return view_.ShowBox({messages::BoxText(message), messages::Caption(message.kind), message.buttons});
     }
 
 private:

@@ -9,13 +9,12 @@
 #include <exception>
 #include <string_view>
 
+#include "messages/Messages.h"
 #include "qt/TextBytes.h"
 
 namespace kovrin::qt {
 
 namespace {
-
-constexpr const char* kUnknownError = "予期しないエラーが発生しました。";
 
 QString FamilyOfWindows() {
     return QStringLiteral("ＭＳ Ｐゴシック");
@@ -60,7 +59,7 @@ bool KovrinApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& error) {
         ShowErrorBox(WidgetText(std::string_view(error.what())));
     } catch (...) {
-        ShowErrorBox(WidgetText(std::string_view(kUnknownError)));
+        ShowErrorBox(WidgetText(messages::kUnexpectedError));
     }
     return false;
 }

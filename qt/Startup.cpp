@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "messages/Messages.h"
 #include "qt/Application.h"
 #include "qt/KovrinMain.h"
 #include "qt/TextBytes.h"
@@ -63,7 +64,7 @@ int Start(int argc, char** argv, const std::function<void()>& beforeLoop) {
         Report(application, error.what());
     } catch (...) {
         frmKovrin = nullptr;
-        Report(application, "予期しないエラーが発生しました。");
+        Report(application, std::string(messages::kUnexpectedError));
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "messages/Messages.h"
 #include "platform/Files.h"
 #include "win32/AboutBox.h"
 #include "win32/WideText.h"
@@ -404,7 +405,7 @@ void TfrmKovrin::ShowException(std::exception_ptr error) noexcept {
         } catch (const std::exception& known) {
             message = WideFromUtf8OrReplace(known.what());
         } catch (...) {
-            message = L"予期しないエラーが発生しました。";
+            message = WideFromUtf8OrReplace(messages::kUnexpectedError);
         }
         dialogs_->ShowError(window_, message);
     } catch (...) {

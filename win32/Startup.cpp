@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "messages/Messages.h"
 #include "win32/MainWindow.h"
 #include "win32/WideText.h"
 
@@ -57,7 +58,7 @@ int Start(std::wstring_view commandLine) {
     } catch (const std::exception& error) {
         ShowStartError(window.get(), WideFromUtf8OrReplace(error.what()));
     } catch (...) {
-        ShowStartError(window.get(), L"予期しないエラーが発生しました。");
+        ShowStartError(window.get(), WideFromUtf8OrReplace(messages::kUnexpectedError));
     }
     return 0;
 }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Paths.h"
+#include "platform/Unicode.h"
 #include "tests/cli/CliHarness.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
@@ -163,13 +163,13 @@ class SavePathTest : public ::testing::TestWithParam<SavePathRow> {};
 TEST_P(SavePathTest, SaveFileIsWrittenThere) {
     const SavePathRow& row = GetParam();
     TempFolder folder;
-    std::filesystem::create_directories((folder / PathFromUtf8(row.source)).parent_path());
-    folder.Write(PathFromUtf8(row.source), kSource);
+    std::filesystem::create_directories((folder / text::PathFromUtf8OrReplace(row.source)).parent_path());
+    folder.Write(text::PathFromUtf8OrReplace(row.source), kSource);
     const Outcome outcome = RunProgram(folder.Path(), row.args);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(folder.Listing(), row.listing);
-    EXPECT_EQ(ReadBytes(folder / PathFromUtf8(row.save)), kDefaultDocument);
+    EXPECT_EQ(ReadBytes(folder / text::PathFromUtf8OrReplace(row.save)), kDefaultDocument);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Paths.h"
+#include "platform/Unicode.h"
 #include "tests/cli/CliHarness.h"
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/RowName.h"
@@ -117,7 +117,7 @@ TEST(ProgramWin32, SourceAndSaveFileInAFolderPastMaxPath) {
         ::CloseHandle(file);
     }
     // The path as a user would type it, without the long form.
-    const Outcome outcome = RunProgram(folder.Path(), {Utf8FromPath(deep / "in.txt")});
+    const Outcome outcome = RunProgram(folder.Path(), {text::Utf8FromPathOrReplace(deep / "in.txt")});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(ReadBytes(L"\\\\?\\" + (deep / "in.html").native()), testing::kExampleDocument);

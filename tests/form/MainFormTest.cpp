@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Paths.h"
 #include "form/MainForm.h"
+#include "platform/Unicode.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/RowName.h"
@@ -301,11 +301,11 @@ TEST_F(Form, FailureWhileProposingShowsTheBadNameBoxAndKeepsTheChosenPath) {
 }
 
 TEST_F(Form, SuccessfulRunMovesTheFocusToQuit) {
-    files.files[PathFromUtf8("/d/例.txt")] = testing::kExampleSource;
+    files.files[text::PathFromUtf8OrReplace("/d/例.txt")] = testing::kExampleSource;
     Type(Control::txtFile, u"/d/例.txt");
     Type(Control::txtSave, u"/d/例.html");
     form.btnGoClick();
-    EXPECT_EQ(files.files[PathFromUtf8("/d/例.html")], testing::kExampleDocument);
+    EXPECT_EQ(files.files[text::PathFromUtf8OrReplace("/d/例.html")], testing::kExampleDocument);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, texts::kSucceeded);
     EXPECT_EQ(view.boxes[0].caption, texts::kSucceededCaption);

@@ -7,6 +7,7 @@
 #include "tests/qt/BoxScript.h"
 #include "tests/qt/TestMain.h"
 #include "platform/TextEncoding.h"
+#include "messages/Messages.h"
 #include "platform/Unicode.h"
 #include "qt/TextBytes.h"
 
@@ -109,7 +110,7 @@ void DialogServiceTest::messageText() {
     QFETCH(QString, path);
     QFETCH(QString, text);
     const kovrin::Message message{kind, *kovrin::text::PathFromUtf16OrRefuse(kovrin::qt::ModelText(path)), Buttons::Ok};
-    QCOMPARE(kovrin::qt::WidgetText(std::string_view(kovrin::MessageText(message))), text);
+    QCOMPARE(kovrin::qt::WidgetText(std::string_view(kovrin::messages::BoxText(message))), text);
 }
 
 void DialogServiceTest::pathsKeepTheirBytes_data() {

@@ -5,6 +5,7 @@
 
 #include "engine/ByteSink.h"
 #include "engine/FileProc.h"
+#include "messages/Messages.h"
 #include "engine/SourceReader.h"
 
 namespace kovrin::testing {
@@ -105,7 +106,7 @@ std::unique_ptr<SaveFile> MemoryFiles::Create(const std::filesystem::path& path,
 }
 
 Answer ScriptedMessages::Show(const Message& message) {
-    shown.push_back({MessageText(message), std::string(MessageCaption(message.kind)), message.buttons, message.kind,
+    shown.push_back({messages::BoxText(message), std::string(messages::Caption(message.kind)), message.buttons, message.kind,
                      message.path});
     if (answers.empty()) return Answer::Ok;
     const Answer answer = answers.front();
