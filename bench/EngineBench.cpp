@@ -173,8 +173,8 @@ void BM_Body(benchmark::State& state, Shape shape, kovrin::scan::Path path) {
     MemorySource file(text);
     const auto size = static_cast<std::int64_t>(text.size());
     kovrin::FileProc engine;
-    engine.bTagP = 1;
-    engine.bTagBr = 1;
+    engine.options.tagP = true;
+    engine.options.tagBr = true;
     DroppingSink sink;
     for (auto _ : state) {
         kovrin::SourceReader reader(file, size);

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const kovrin::scan::Path path : kovrin::testing::SupportedScanPaths()) {
         const kovrin::testing::UsingScanPath using_(path);
         kovrin::FileProc engine;
-        engine.bTagP = tagP ? 1 : 0;
-        engine.bTagBr = tagBr ? 1 : 0;
+        engine.options.tagP = tagP;
+        engine.options.tagBr = tagBr;
         kovrin::testing::MemorySource file(source, readSize);
         kovrin::SourceReader reader(file, length, blockSize);
 

@@ -80,8 +80,8 @@ TEST_P(TagParagraphRows, OneParagraph) {
     const auto size = static_cast<std::int64_t>(row.paragraph.size() + 4);
     SourceReader reader(file, size);
     FileProc engine;
-    engine.bTagP = row.tagP ? 1 : 0;
-    engine.bTagBr = row.tagBr ? 1 : 0;
+    engine.options.tagP = row.tagP;
+    engine.options.tagBr = row.tagBr;
     std::int64_t offset = 0;
     EXPECT_EQ(engine.TagParagraph(reader, offset, size), row.result);
 }
@@ -100,8 +100,8 @@ TEST(TagParagraph, LastParagraphWithoutLineBreak) {
         testing::MemorySource file("abc");
         SourceReader reader(file, 3);
         FileProc engine;
-        engine.bTagP = tagP ? 1 : 0;
-        engine.bTagBr = tagBr ? 1 : 0;
+        engine.options.tagP = tagP;
+        engine.options.tagBr = tagBr;
         std::int64_t offset = 0;
         EXPECT_EQ(engine.TagParagraph(reader, offset, 3), expected);
         EXPECT_EQ(offset, 4);

@@ -58,8 +58,8 @@ TEST_P(ReferenceComparison, ParagraphByParagraphMatchesTheLiteralRules) {
                     testing::MemorySource file(source, 3);
                     SourceReader reader(file, size, block);
                     FileProc engine;
-                    engine.bTagP = tagP ? 1 : 0;
-                    engine.bTagBr = tagBr ? 1 : 0;
+                    engine.options.tagP = tagP;
+                    engine.options.tagBr = tagBr;
                     std::int64_t offset = 0;
                     std::int64_t expectedOffset = 0;
                     do {
@@ -88,8 +88,8 @@ TEST_P(ReferenceComparison, BytesLeftAfterTheEndCompleteNoSeparator) {
         testing::MemorySource file(source, 1 << 20);
         SourceReader reader(file, size, block);
         FileProc engine;
-        engine.bTagP = 1;
-        engine.bTagBr = 1;
+        engine.options.tagP = true;
+        engine.options.tagBr = true;
         std::int64_t offset = 0;
         EXPECT_EQ(engine.TagParagraph(reader, offset, size), "<p>\r\n<br>\r\nA<br>\r\n\r</p>\r\n")
             << "block " << block;
@@ -224,8 +224,8 @@ TEST_P(ReferenceComparison, PatternsAtEveryPositionOfTheFirstBlocks) {
                 const auto size = static_cast<std::int64_t>(source.size());
                 SourceReader reader(file, size, 64);
                 FileProc engine;
-                engine.bTagP = 1;
-                engine.bTagBr = 1;
+                engine.options.tagP = true;
+                engine.options.tagBr = true;
                 std::int64_t offset = 0;
                 std::int64_t expectedOffset = 0;
                 do {

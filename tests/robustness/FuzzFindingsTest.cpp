@@ -37,8 +37,8 @@ TEST_P(FuzzFinding, MatchesTheReferenceCallByCall) {
     testing::MemorySource file(row.source, row.readSize);
     SourceReader reader(file, size, row.blockSize);
     FileProc engine;
-    engine.bTagP = row.tagP ? 1 : 0;
-    engine.bTagBr = row.tagBr ? 1 : 0;
+    engine.options.tagP = row.tagP;
+    engine.options.tagBr = row.tagBr;
     std::int64_t offset = 0;
     std::int64_t expectedOffset = 0;
     int call = 0;

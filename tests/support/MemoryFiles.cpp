@@ -128,8 +128,8 @@ std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::si
     const auto size = static_cast<std::int64_t>(source.size());
     SourceReader reader(file, size, block);
     FileProc engine;
-    engine.bTagP = tagP ? 1 : 0;
-    engine.bTagBr = tagBr ? 1 : 0;
+    engine.options.tagP = tagP;
+    engine.options.tagBr = tagBr;
     GatheringSink sink(piece);
     engine.TagBody(reader, sink);
     sink.Flush();
