@@ -1,9 +1,9 @@
 #include "form/MainForm.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "engine/Paths.h"
@@ -138,6 +138,32 @@ void MainForm::btnFileClick() {
     ProposeSavePathFor(lastChoice_->path);
 }
 
+std::optional<std::filesystem::path> SourceFileArgument(std::span<const std::filesystem::path> arguments) {
+    if (arguments.empty()) return std::nullopt;
+    const std::filesystem::path& argument = arguments.front();
+    const auto& native = argument.native();
+    if (native.empty() || native.front() == '-') return std::nullopt;
+    // Made absolute as the open-file dialog gives a path; as it is where the current folder is gone.
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+    return error ? argument : absolute;
+}
+
+void MainForm::TakeStartArguments(std::span<const std::filesystem::path> arguments) {
+    if (const std::optional<std::filesystem::path> source = SourceFileArgument(arguments))
+        TakeSourceFile(text::Utf16FromPathOrReplace(*source));
+}
+
+bool MainForm::TakesDrop(std::span<const DroppedItem> items) {
+    return items.size() == 1 && !items.front().path.empty() && !items.front().folder;
+}
+
+bool MainForm::Drop(std::span<const DroppedItem> items) {
+    if (!TakesDrop(items)) return false;
+    TakeSourceFile(items.front().path);
+    return true;
+}
+
 void MainForm::TakeSourceFile(std::u16string_view path) {
     FileChoice choice{std::u16string(path), lastChoice_ ? lastChoice_->fileType : 0};
     lastChoice_ = std::move(choice);
@@ -169,9 +195,8 @@ void MainForm::btnAboutClick() {
     view_.Focus(Control::btnAbout);
 }
 
-void MainForm::btnQuitClick() {
-    // At once, without closing the window: exit handlers run and buffered output is flushed.
-    std::exit(0);
+ExitRequest MainForm::btnQuitClick() const {
+    return {0};
 }
 
 }  // namespace kovrin::form

@@ -4,7 +4,7 @@
 # file of the folder that may also include the compiler's vector intrinsics headers.
 cmake_minimum_required(VERSION 3.25)
 set(allowed algorithm array bit cstddef cstdint cstdlib cstring filesystem functional limits memory optional
-    stdexcept string string_view utility vector)
+    span stdexcept string string_view system_error utility vector)
 set(intrinsics immintrin.h emmintrin.h arm_neon.h)
 file(GLOB sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 string(REPLACE ";" "|" own "${OWN}")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Paths.h"
 #include "form/MainForm.h"
 #include "platform/Unicode.h"
 #include "tests/support/MemoryFiles.h"
@@ -275,6 +277,78 @@ TEST_F(Form, FileHandedOverIsTakenAsAChoice) {
     ASSERT_TRUE(view.dialogOpenedAt.back().has_value());
     EXPECT_EQ(view.dialogOpenedAt.back()->path, u"/d/dropped.txt");
     EXPECT_EQ(view.dialogOpenedAt.back()->fileType, 1u);
+}
+
+// The program's arguments after its name, as each system's start-up hands them over.
+struct ArgumentsRow {
+    const char* name;
+    std::vector<std::filesystem::path> arguments;
+    std::optional<std::filesystem::path> source;  // relative: in the current folder
+};
+
+class StartArguments : public Form, public ::testing::WithParamInterface<ArgumentsRow> {};
+
+TEST_P(StartArguments, FirstNamesTheSourceMadeAbsolute) {
+    const ArgumentsRow& row = GetParam();
+    const std::optional<std::filesystem::path> expected =
+        row.source ? std::optional(std::filesystem::current_path() / *row.source) : std::nullopt;
+    EXPECT_EQ(SourceFileArgument(row.arguments), expected);
+
+    form.TakeStartArguments(row.arguments);
+    const std::optional<std::filesystem::path> taken = SourceFileArgument(row.arguments);
+    const std::u16string shown = taken ? text::Utf16FromPathOrReplace(*taken) : u"";
+    EXPECT_EQ(form.Text(Control::txtFile), shown);
+    EXPECT_EQ(form.Text(Control::txtSave), taken ? text::Utf16FromPathOrReplace(ProposeSavePath(*taken)) : u"");
+    EXPECT_TRUE(view.boxes.empty());
+    ExpectViewShowsModel();
+    // Taken as a choice: the open-file dialog opens there next.
+    Cancel();
+    ASSERT_EQ(view.dialogOpenedAt.size(), 1u);
+    EXPECT_EQ(view.dialogOpenedAt[0].has_value(), expected.has_value());
+    if (expected) EXPECT_EQ(view.dialogOpenedAt[0]->path, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StartArguments,
+    ::testing::Values(ArgumentsRow{"none", {}, std::nullopt},
+                      ArgumentsRow{"aRelativeName", {u8"議事録.txt"}, u8"議事録.txt"},
+                      ArgumentsRow{"anAbsolutePath", {"/d/memo.txt"}, "/d/memo.txt"},
+                      ArgumentsRow{"onlyTheFirstCounts", {"a.txt", "b.txt"}, "a.txt"},
+                      ArgumentsRow{"anOptionIsNoFile", {"--help", "a.txt"}, std::nullopt},
+                      ArgumentsRow{"aDashAloneIsNoFile", {"-"}, std::nullopt},
+                      ArgumentsRow{"anEmptyArgumentIsNoFile", {"", "a.txt"}, std::nullopt}),
+    testing::RowName());
+
+struct DropRow {
+    const char* name;
+    std::vector<DroppedItem> items;
+    bool taken;
+};
+
+class Drops : public Form, public ::testing::WithParamInterface<DropRow> {};
+
+TEST_P(Drops, OneFileNotAFolderIsTakenAsAChoice) {
+    Type(Control::txtFile, u"kept by hand");
+    Type(Control::txtSave, u"kept by hand");
+    EXPECT_EQ(MainForm::TakesDrop(GetParam().items), GetParam().taken);
+    EXPECT_EQ(form.Drop(GetParam().items), GetParam().taken);
+    EXPECT_EQ(form.Text(Control::txtFile), GetParam().taken ? GetParam().items[0].path : u"kept by hand");
+    EXPECT_EQ(form.Text(Control::txtSave), GetParam().taken ? u"/d/memo.html" : u"kept by hand");
+    EXPECT_TRUE(view.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Drops,
+    ::testing::Values(DropRow{"aFile", {{u"/d/memo.txt", false}}, true},
+                      DropRow{"aFolder", {{u"/d/memo.d", true}}, false},
+                      DropRow{"twoFiles", {{u"/d/memo.txt", false}, {u"/d/note.txt", false}}, false},
+                      DropRow{"aFileAndAWebLink", {{u"/d/memo.txt", false}, {u"", false}}, false},
+                      DropRow{"aWebLink", {{u"", false}}, false}, DropRow{"nothing", {}, false}),
+    testing::RowName());
+
+TEST_F(Form, QuitAsksToEndWithStatusZero) {
+    EXPECT_EQ(form.btnQuitClick().status, 0);
+    EXPECT_TRUE(view.boxes.empty());
 }
 
 TEST_F(Form, FailureWhileProposingShowsTheBadNameBoxAndKeepsTheChosenPath) {

@@ -1,4 +1,5 @@
 #include "qt/KovrinMain.h"
+#include "tests/qt/TestServices.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -63,7 +64,7 @@ public:
 // The main window with scripted dialogs, and its two path boxes and browse button.
 struct Window {
     ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<TfrmKovrin> window;
+    std::unique_ptr<kovrin::qt::TfrmKovrin> window;
     QLineEdit* txtFile = nullptr;
     QLineEdit* txtSave = nullptr;
     QPushButton* btnFile = nullptr;
@@ -71,7 +72,7 @@ struct Window {
     Window() {
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
-        window = std::make_unique<TfrmKovrin>(nullptr, std::move(scripted));
+        window = std::make_unique<kovrin::qt::TfrmKovrin>(kovrin::testing::WindowServices(), std::move(scripted));
         txtFile = window->findChild<QLineEdit*>(QStringLiteral("txtFile"));
         txtSave = window->findChild<QLineEdit*>(QStringLiteral("txtSave"));
         btnFile = window->findChild<QPushButton*>(QStringLiteral("btnFile"));
@@ -523,7 +524,7 @@ void FileSelectionTest::realDialogReopensWhereTheLastChoiceWas() {
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.close();
 
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* txtFile = window.findChild<QLineEdit*>(QStringLiteral("txtFile"));
@@ -567,7 +568,7 @@ void FileSelectionTest::realDialogReopensWhereTheLastChoiceWas() {
 }
 
 void FileSelectionTest::realDialogAllFilesIncludesNamesWithoutADot() {
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
@@ -598,7 +599,7 @@ void FileSelectionTest::realDialogShowsTheLastChosenNameAfterACancel() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString chosen = root.path() + QStringLiteral("/議事録.txt");
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
@@ -625,7 +626,7 @@ void FileSelectionTest::realDialogShowsTheLastChosenNameAfterACancel() {
 
 void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
     if (!AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* txtFile = window.findChild<QLineEdit*>(QStringLiteral("txtFile"));

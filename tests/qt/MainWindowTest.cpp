@@ -494,7 +494,7 @@ void MainWindowTest::exceptionFromAHandlerIsShownAndTheWindowGoesOn() {
             QTest::mouseClick(btnFile, Qt::LeftButton);
             QVERIFY(!btnFile->isDown());
         } else {
-            QMetaObject::invokeMethod(&w.Window(), &TfrmKovrin::btnFileClick, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&w.Window(), &kovrin::qt::TfrmKovrin::btnFileClick, Qt::QueuedConnection);
             QCoreApplication::sendPostedEvents(&w.Window(), QEvent::MetaCall);
         }
         QCOMPARE(boxes.Seen().size(), std::size_t{1});

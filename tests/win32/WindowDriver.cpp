@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/Files.h"
+#include "platform/TextEncoding.h"
 #include "platform/Unicode.h"
 #include "win32/WideText.h"
 
@@ -76,6 +78,13 @@ void CALLBACK LookForShown(HWND, UINT, UINT_PTR timer, DWORD) {
 
 }  // namespace
 
+const form::Services& WindowServices() {
+    static const std::unique_ptr<FileService> files = platform::MakeFileService();
+    static const text::SystemTextEncoder encoder;
+    static const form::Services services{*files, encoder, [](int) { ADD_FAILURE() << "the quit button was pressed"; }};
+    return services;
+}
+
 std::unique_ptr<win32::Dialogs> Scripted(DialogScript& script) {
     return std::make_unique<ScriptedDialogs>(script);
 }
@@ -87,7 +96,7 @@ std::string NameOf(Part part) {
 WindowDriver::WindowDriver() : WindowDriver(Scripted(script_)) {}
 
 WindowDriver::WindowDriver(std::unique_ptr<win32::Dialogs> dialogs)
-    : window_(std::make_unique<win32::TfrmKovrin>(std::move(dialogs))) {
+    : window_(std::make_unique<win32::TfrmKovrin>(WindowServices(), std::move(dialogs))) {
     window_->Show();
     Pump();
 }
