@@ -3,7 +3,7 @@
 # build without a toolkit or a system header stays that way. VECTOR_HEADER, if given, names the one
 # file of the folder that may also include the compiler's vector intrinsics headers.
 cmake_minimum_required(VERSION 3.25)
-set(allowed algorithm array bit cstddef cstdint cstdlib cstring filesystem functional limits memory optional
+set(allowed algorithm array atomic bit cstddef cstdint cstdlib cstring filesystem functional limits memory optional
     span stdexcept string string_view system_error utility vector)
 set(intrinsics immintrin.h emmintrin.h arm_neon.h)
 file(GLOB sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
