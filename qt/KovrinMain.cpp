@@ -151,9 +151,9 @@ void TfrmKovrin::TakeStartArguments(std::span<const std::filesystem::path> argum
 bool TfrmKovrin::AnswerDrag(QDropEvent* event, bool drop) {
     // The file is only read, so it is taken as a copy; accepting a move would have the file
     // manager remove it.
-    const QMimeData* data = event->mimeData();
-    const bool copies = (event->possibleActions() & Qt::CopyAction) && CarriesLocalFiles(data);
-    const std::vector<form::DroppedItem> items = copies ? DroppedItems(*data) : std::vector<form::DroppedItem>{};
+    const QMimeData* mime = event->mimeData();
+    const bool copies = (event->possibleActions() & Qt::CopyAction) && CarriesLocalFiles(mime);
+    const std::vector<form::DroppedItem> items = copies ? DroppedItems(*mime) : std::vector<form::DroppedItem>{};
     if (!form::MainForm::TakesDrop(items)) {
         event->ignore();
         return false;

@@ -305,7 +305,9 @@ TEST_P(StartArguments, FirstNamesTheSourceMadeAbsolute) {
     Cancel();
     ASSERT_EQ(view.dialogOpenedAt.size(), 1u);
     EXPECT_EQ(view.dialogOpenedAt[0].has_value(), expected.has_value());
-    if (expected) EXPECT_EQ(view.dialogOpenedAt[0]->path, shown);
+    if (expected) {
+        EXPECT_EQ(view.dialogOpenedAt[0]->path, shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
