@@ -16,6 +16,13 @@ constinit const detail::Splats detail::kSplats = [] {
 
 namespace {
 
+// Every processor of the instruction set that has SSE2 code built in (x86-64) has SSE2.
+#ifdef KOVRIN_SCAN_SSE2
+constexpr bool kSse2Built = true;
+#else
+constexpr bool kSse2Built = false;
+#endif
+
 Path Fastest() {
 #ifdef KOVRIN_SCAN_AVX2
     if (Supported(Path::Avx2)) return Path::Avx2;
@@ -49,11 +56,7 @@ bool Supported(Path path) {
         case Path::Portable:
             return true;
         case Path::Sse2:
-#ifdef KOVRIN_SCAN_SSE2
-            return true;
-#else
-            return false;
-#endif
+            return kSse2Built;
         case Path::Avx2:
 #ifdef KOVRIN_SCAN_AVX2
             __builtin_cpu_init();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 
 namespace kovrin::text {
@@ -17,7 +18,8 @@ constexpr const char* kCodePage = "CP932";
 class Converter {
 public:
     Converter() : cd_(::iconv_open(kCodePage, "UTF-8")) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
+        // iconv_open's failure is the handle (iconv_t)-1.
+        if (reinterpret_cast<std::intptr_t>(cd_) == -1)
             throw std::runtime_error("the code page 932 converter of the system is missing");
     }
     Converter(const Converter&) = delete;
