@@ -60,13 +60,15 @@ bool ConsoleOutputBuffer::Flush() {
     if (console_) {
         const std::size_t whole = WholeCharacters(pending_);
         // A byte that is not UTF-8 shows as U+FFFD; the console has no other way to show it.
-        const std::u16string utf16 = text::Utf16FromUtf8OrReplace(std::string_view(pending_).substr(0, whole));
+        const std::u16string utf16 =
+            text::Utf16FromUtf8OrReplace(std::string_view(pending_).substr(0, whole));
         const std::wstring wide(utf16.begin(), utf16.end());
         pending_.erase(0, whole);
         for (std::size_t done = 0; done < wide.size();) {
             DWORD written = 0;
             const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
-            if (!::WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0) return false;
+            if (!::WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0)
+                return false;
             done += written;
         }
         return true;
@@ -98,7 +100,8 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
             std::size_t start = 0;
             if (highSurrogate_ != 0) wide[start++] = std::exchange(highSurrogate_, L'\0');
             DWORD read = 0;
-            if (!::ReadConsoleW(handle, wide + start, static_cast<DWORD>(std::size(wide) - start), &read, nullptr) ||
+            if (!::ReadConsoleW(handle, wide + start, static_cast<DWORD>(std::size(wide) - start), &read,
+                                nullptr) ||
                 read == 0)
                 return traits_type::eof();
             std::size_t count = start + read;
@@ -110,7 +113,8 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
         } else {
             char bytes[4096];
             DWORD read = 0;
-            if (!::ReadFile(handle, bytes, sizeof bytes, &read, nullptr) || read == 0) return traits_type::eof();
+            if (!::ReadFile(handle, bytes, sizeof bytes, &read, nullptr) || read == 0)
+                return traits_type::eof();
             buffer_.assign(bytes, read);
         }
     }

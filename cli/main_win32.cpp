@@ -26,7 +26,8 @@ int wmain(int argc, wchar_t** argv) {
         // A lone surrogate (possible in a Windows file name) has no UTF-8 form; a stand-in
         // character would name another file, so nothing is done.
         const std::wstring_view wide(argv[i]);
-        std::optional<std::string> arg = kovrin::text::Utf8FromUtf16OrRefuse(std::u16string(wide.begin(), wide.end()));
+        std::optional<std::string> arg =
+            kovrin::text::Utf8FromUtf16OrRefuse(std::u16string(wide.begin(), wide.end()));
         if (!arg) {
             err << kovrin::cli::kProgramName << ": 引数 " << i << " は Unicode の文字として読めません。\n"
                 << std::flush;

@@ -71,8 +71,7 @@ public:
 
     // Creates the save file with sharing denied; nullptr when the save path cannot be written or
     // names `source` by any name, in which case nothing is created or changed.
-    virtual std::unique_ptr<SaveFile> Create(const std::filesystem::path& path,
-                                             const SourceFile& source) = 0;
+    virtual std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) = 0;
 };
 
 // How a run ended.
@@ -83,7 +82,6 @@ enum class RunEnd {
     Succeeded,      // the save file was written; the window moves the focus to its quit button
     Failed,         // the file error message was shown
 };
-
 
 // What a run starts from.
 struct RunInputs {

@@ -17,9 +17,12 @@ std::string_view UpToZero(const std::string& text) {
 
 std::string_view EncodingName(Encoding encoding) {
     switch (encoding) {
-    case Encoding::ShiftJis: return "shift_jis";
-    case Encoding::EucJp: return "euc-jp";
-    case Encoding::Iso2022Jp: break;
+        case Encoding::ShiftJis:
+            return "shift_jis";
+        case Encoding::EucJp:
+            return "euc-jp";
+        case Encoding::Iso2022Jp:
+            break;
     }
     return "iso-2022-jp";
 }
@@ -88,15 +91,13 @@ std::string FileProc::GetFrame(std::int32_t part) const {
     return head;
 }
 
-std::string FileProc::ReadParagraph(SourceReader& source, std::int64_t& offset,
-                                    std::int64_t size) const {
+std::string FileProc::ReadParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) const {
     StringSink sink;
     MarkParagraphs(source, offset, size, NoMarkup(), Extent::NextParagraph, sink);
     return sink.Take();
 }
 
-std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset,
-                                   std::int64_t size) const {
+std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) const {
     StringSink sink;
     TagParagraph(source, offset, size, sink);
     return sink.Take();

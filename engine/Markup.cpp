@@ -441,8 +441,8 @@ KOVRIN_AVX2_FUNCTION KOVRIN_FLATTEN void MarkAvx2(Source& source, std::int64_t& 
 #endif
 
 template <bool kParagraphs, bool kTagBr, class Source>
-void Mark(Source& source, std::int64_t& offset, std::int64_t size, const ConversionOptions& options, Extent extent,
-          ByteSink& sink) {
+void Mark(Source& source, std::int64_t& offset, std::int64_t size, const ConversionOptions& options,
+          Extent extent, ByteSink& sink) {
     switch (scan::Active()) {
         case scan::Path::Avx2:
 #ifdef KOVRIN_SCAN_AVX2
@@ -466,8 +466,8 @@ void Mark(Source& source, std::int64_t& offset, std::int64_t size, const Convers
 
 }  // namespace
 
-void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size, const ConversionOptions& options,
-                    Extent extent, ByteSink& sink) {
+void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size,
+                    const ConversionOptions& options, Extent extent, ByteSink& sink) {
     if (options.tagBr) {
         Mark<true, true>(source, offset, size, options, extent, sink);
     } else {

@@ -20,8 +20,8 @@ enum class Extent {
 // marked up as `options` ask (p and br), and moves `offset` past the last one's separator, or to
 // size + 1 once the source is used up. A paragraph of any size passes through memory of a fixed
 // size.
-void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size, const ConversionOptions& options,
-                    Extent extent, ByteSink& sink);
+void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size,
+                    const ConversionOptions& options, Extent extent, ByteSink& sink);
 
 // Appends `text` to `sink` with "<br>" before each CR LF line break that the rules mark.
 void MarkLineBreaks(std::string_view text, ByteSink& sink);

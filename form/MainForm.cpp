@@ -118,7 +118,8 @@ ConversionOptions MainForm::Options() const {
 }
 
 void MainForm::btnGoClick() {
-    if (!text::IsWellFormedUtf16(Text(Control::txtFile)) || !text::IsWellFormedUtf16(Text(Control::txtSave))) {
+    if (!text::IsWellFormedUtf16(Text(Control::txtFile)) ||
+        !text::IsWellFormedUtf16(Text(Control::txtSave))) {
         view_.ShowBox(BadFileNameBox());
         return;
     }
@@ -126,7 +127,9 @@ void MainForm::btnGoClick() {
     // The paths and options are read inside the run, so that a failure to convert them ends on
     // the run's own error path.
     const RunEnd end = RunConversion(
-        [this] { return RunInputs{PathOf(Text(Control::txtFile)), PathOf(Text(Control::txtSave)), Options()}; },
+        [this] {
+            return RunInputs{PathOf(Text(Control::txtFile)), PathOf(Text(Control::txtSave)), Options()};
+        },
         messages, files_, encoder_);
     if (end == RunEnd::Succeeded) view_.Focus(Control::btnQuit);
 }

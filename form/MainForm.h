@@ -41,9 +41,9 @@ inline constexpr std::size_t kControlCount = 15;
 // Every control is a tab stop, in this order; the radio group is one stop, at its selected item.
 // Shift+Tab goes backwards, after the last the first follows, disabled controls are passed over.
 inline constexpr std::array<Control, kControlCount> kTabOrder = {
-    Control::txtFile,     Control::btnFile,      Control::txtSave, Control::chkTagHeader, Control::chkTitle,
-    Control::txtTitle,    Control::chkCharCode,  Control::rgrpCharCode, Control::chkCss,  Control::txtCss,
-    Control::chkTagP,     Control::chkTagBr,     Control::btnGo,   Control::btnAbout,     Control::btnQuit,
+    Control::txtFile,  Control::btnFile,     Control::txtSave,      Control::chkTagHeader, Control::chkTitle,
+    Control::txtTitle, Control::chkCharCode, Control::rgrpCharCode, Control::chkCss,       Control::txtCss,
+    Control::chkTagP,  Control::chkTagBr,    Control::btnGo,        Control::btnAbout,     Control::btnQuit,
 };
 
 // The open-file dialog's file types in the order it lists them.

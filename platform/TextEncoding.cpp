@@ -103,7 +103,8 @@ std::string SystemTextEncoder::Encode(std::string_view text, Encoding encoding) 
             continue;
         }
         const std::string_view sequence = text.substr(pos, length);
-        encoder.Character(sequence, length == 1 ? sequence : std::string_view(Cp932FromUtf8OrReference(sequence)));
+        encoder.Character(sequence,
+                          length == 1 ? sequence : std::string_view(Cp932FromUtf8OrReference(sequence)));
         pos += length;
     }
     return encoder.Take();

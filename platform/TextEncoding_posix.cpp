@@ -42,8 +42,7 @@ public:
             if (error == E2BIG) continue;
             const std::string_view rest(in, inLeft);
             const std::size_t length = Utf8SequenceLength(rest);
-            if (error != EILSEQ || length == 0)
-                throw std::runtime_error("code page 932 conversion failed");
+            if (error != EILSEQ || length == 0) throw std::runtime_error("code page 932 conversion failed");
             AppendCharacterReference(out, CodePointOfUtf8(rest.substr(0, length)));
             in += length;
             inLeft -= length;

@@ -84,7 +84,6 @@ std::string Utf8FromUtf16(std::u16string_view text, bool& lone) {
     return utf8;
 }
 
-
 // A path's native string from and to the texts. Templates, so that only the branch of this
 // system's code unit is compiled: UTF-16 in wchar_t on Windows, bytes in char elsewhere.
 template <class Native>

@@ -64,7 +64,8 @@ TfrmKovrin::TfrmKovrin(const form::Services& services, std::unique_ptr<DialogSer
       firstFolder(OpenDialogKovrin->directory().absolutePath()),
       dialogs(std::move(dialogService)),
       exit(services.exit),
-      form(std::make_unique<form::MainForm>(static_cast<form::FormView&>(*this), services.files, services.encoder)) {
+      form(std::make_unique<form::MainForm>(static_cast<form::FormView&>(*this), services.files,
+                                            services.encoder)) {
     ui->setupUi(this);
     if (!dialogs) dialogs = std::make_unique<QtDialogService>(this);
 
@@ -153,7 +154,8 @@ bool TfrmKovrin::AnswerDrag(QDropEvent* event, bool drop) {
     // manager remove it.
     const QMimeData* mime = event->mimeData();
     const bool copies = (event->possibleActions() & Qt::CopyAction) && CarriesLocalFiles(mime);
-    const std::vector<form::DroppedItem> items = copies ? DroppedItems(*mime) : std::vector<form::DroppedItem>{};
+    const std::vector<form::DroppedItem> items =
+        copies ? DroppedItems(*mime) : std::vector<form::DroppedItem>{};
     if (!form::MainForm::TakesDrop(items)) {
         event->ignore();
         return false;
@@ -212,21 +214,36 @@ void TfrmKovrin::btnAboutClick() {
 
 QWidget* TfrmKovrin::Widget(Control control) const {
     switch (control) {
-    case Control::txtFile: return ui->txtFile;
-    case Control::btnFile: return ui->btnFile;
-    case Control::txtSave: return ui->txtSave;
-    case Control::chkTagHeader: return ui->chkTagHeader;
-    case Control::chkTitle: return ui->chkTitle;
-    case Control::txtTitle: return ui->txtTitle;
-    case Control::chkCharCode: return ui->chkCharCode;
-    case Control::rgrpCharCode: return ui->rgrpCharCode;
-    case Control::chkCss: return ui->chkCss;
-    case Control::txtCss: return ui->txtCss;
-    case Control::chkTagP: return ui->chkTagP;
-    case Control::chkTagBr: return ui->chkTagBr;
-    case Control::btnGo: return ui->btnGo;
-    case Control::btnAbout: return ui->btnAbout;
-    case Control::btnQuit: return ui->btnQuit;
+        case Control::txtFile:
+            return ui->txtFile;
+        case Control::btnFile:
+            return ui->btnFile;
+        case Control::txtSave:
+            return ui->txtSave;
+        case Control::chkTagHeader:
+            return ui->chkTagHeader;
+        case Control::chkTitle:
+            return ui->chkTitle;
+        case Control::txtTitle:
+            return ui->txtTitle;
+        case Control::chkCharCode:
+            return ui->chkCharCode;
+        case Control::rgrpCharCode:
+            return ui->rgrpCharCode;
+        case Control::chkCss:
+            return ui->chkCss;
+        case Control::txtCss:
+            return ui->txtCss;
+        case Control::chkTagP:
+            return ui->chkTagP;
+        case Control::chkTagBr:
+            return ui->chkTagBr;
+        case Control::btnGo:
+            return ui->btnGo;
+        case Control::btnAbout:
+            return ui->btnAbout;
+        case Control::btnQuit:
+            return ui->btnQuit;
     }
     return nullptr;
 }
@@ -310,7 +327,8 @@ void TfrmKovrin::InitTabOrder() {
             order.push_back(Widget(control));
         }
     }
-    for (std::size_t place = 1; place < order.size(); ++place) QWidget::setTabOrder(order[place - 1], order[place]);
+    for (std::size_t place = 1; place < order.size(); ++place)
+        QWidget::setTabOrder(order[place - 1], order[place]);
     KeepTabStopOnSelectedCharCode();
 }
 
@@ -338,7 +356,8 @@ void TfrmKovrin::MatchEveryNameUnderAllFiles() {
     // "*.*" matches every name on Windows, but here only names with a dot: all files must
     // include README and the like.
     if (OpenDialogKovrin->selectedNameFilter() != FileTypeFilters().back()) return;
-    if (auto* names = OpenDialogKovrin->findChild<QFileSystemModel*>()) names->setNameFilters({QStringLiteral("*")});
+    if (auto* names = OpenDialogKovrin->findChild<QFileSystemModel*>())
+        names->setNameFilters({QStringLiteral("*")});
 }
 
 void TfrmKovrin::KeepTabStopOnSelectedCharCode() {

@@ -5,7 +5,8 @@
 namespace kovrin::qt {
 
 std::u16string ModelText(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
 }
 
 QString WidgetText(std::u16string_view text) {

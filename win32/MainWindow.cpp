@@ -123,9 +123,9 @@ constexpr std::optional<Part> PartOfId(int id) {
 
 // The part that shows each control of the model, in the model's order.
 constexpr std::array<Part, form::kControlCount> kControlParts = {
-    Part::txtFile,  Part::btnFile,      Part::txtSave, Part::chkTagHeader, Part::chkTitle,
-    Part::txtTitle, Part::chkCharCode,  Part::rgrpCharCode, Part::chkCss,  Part::txtCss,
-    Part::chkTagP,  Part::chkTagBr,     Part::btnGo,   Part::btnAbout,     Part::btnQuit,
+    Part::txtFile,  Part::btnFile,     Part::txtSave,      Part::chkTagHeader, Part::chkTitle,
+    Part::txtTitle, Part::chkCharCode, Part::rgrpCharCode, Part::chkCss,       Part::txtCss,
+    Part::chkTagP,  Part::chkTagBr,    Part::btnGo,        Part::btnAbout,     Part::btnQuit,
 };
 
 constexpr Part PartOf(Control control) {
@@ -462,7 +462,8 @@ void TfrmKovrin::OnDropFiles(HDROP drop) {
         std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
         path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
         const DWORD attributes = GetFileAttributesW(path.c_str());
-        items[i] = {ModelText(path), attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)};
+        items[i] = {ModelText(path),
+                    attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)};
     }
     DragFinish(drop);
     form_->Drop(items);

@@ -60,7 +60,8 @@ TEST(Frame, WithoutHeaderBothPartsAreEmpty) {
 
 TEST(Frame, EveryNonZeroPartIsTheTail) {
     const FileProc engine = AllOn("", 0, "");
-    for (const std::int32_t part : {1, -1, 2, INT32_MIN, INT32_MAX}) EXPECT_EQ(engine.GetFrame(part), kTail) << part;
+    for (const std::int32_t part : {1, -1, 2, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(engine.GetFrame(part), kTail) << part;
 }
 
 TEST(Frame, AnyNonZeroFlagByteCountsAsSet) {
@@ -121,16 +122,19 @@ std::string Link(const std::string& href) {
     return "<link rel=\"STYLESHEET\" href=\"" + href + "\" type=\"text/css\">\r\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FrameTexts,
-    ::testing::Values(
-        TextRow{"emptyTitleGivesNoElement", 1, "", 1, "", "", ""},
-        TextRow{"titleFlagClearHidesText", 0, "Notes", 0, "a.css", "", ""},
-        TextRow{"markupCharactersAreNotEscaped", 1, "<a & \"b\">", 1, "x\".css", "<title><a & \"b\"></title>\r\n", Link("x\".css")},
-        TextRow{"blanksAreKept", 1, "  ", 1, " s.css ", "<title>  </title>\r\n", Link(" s.css ")},
-        TextRow{"shiftJisBytesPassUnchanged", 1, "\x93\xFA\x96\x7B", 1, "", "<title>\x93\xFA\x96\x7B</title>\r\n", ""},
-        TextRow{"textEndsAtAZeroByte", 1, std::string("ab\0cd", 5), 1, std::string("\0x", 2), "<title>ab</title>\r\n", ""}),
-    kovrin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, FrameTexts,
+                         ::testing::Values(TextRow{"emptyTitleGivesNoElement", 1, "", 1, "", "", ""},
+                                           TextRow{"titleFlagClearHidesText", 0, "Notes", 0, "a.css", "", ""},
+                                           TextRow{"markupCharactersAreNotEscaped", 1, "<a & \"b\">", 1,
+                                                   "x\".css", "<title><a & \"b\"></title>\r\n",
+                                                   Link("x\".css")},
+                                           TextRow{"blanksAreKept", 1, "  ", 1, " s.css ",
+                                                   "<title>  </title>\r\n", Link(" s.css ")},
+                                           TextRow{"shiftJisBytesPassUnchanged", 1, "\x93\xFA\x96\x7B", 1, "",
+                                                   "<title>\x93\xFA\x96\x7B</title>\r\n", ""},
+                                           TextRow{"textEndsAtAZeroByte", 1, std::string("ab\0cd", 5), 1,
+                                                   std::string("\0x", 2), "<title>ab</title>\r\n", ""}),
+                         kovrin::testing::RowName());
 
 TEST(Frame, RepeatedCallsGiveTheSameText) {
     const FileProc engine = AllOn("Notes", 2, "main.css");

@@ -127,7 +127,8 @@ protected:
 TEST_F(Form, OpensWithEveryOptionAtItsDefault) {
     const ConversionOptions options = form.Options();
     const ConversionOptions defaults;
-    EXPECT_TRUE(options.tagP && options.tagBr && options.tagHeader && options.title && options.charCode && options.css);
+    EXPECT_TRUE(options.tagP && options.tagBr && options.tagHeader && options.title && options.charCode &&
+                options.css);
     EXPECT_EQ(options.charCodeIndex, defaults.charCodeIndex);
     EXPECT_EQ(options.titleText, "");
     EXPECT_EQ(options.cssHref, "");
@@ -165,29 +166,40 @@ TEST_P(EnablingRules, FollowTheTicks) {
     ExpectViewShowsModel();
 }
 
-const std::set<Control> kHeaderDependants = {Control::chkTitle, Control::txtTitle, Control::chkCharCode,
-                                             Control::rgrpCharCode, Control::chkCss, Control::txtCss};
+const std::set<Control> kHeaderDependants = {Control::chkTitle,     Control::txtTitle, Control::chkCharCode,
+                                             Control::rgrpCharCode, Control::chkCss,   Control::txtCss};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EnablingRules,
     ::testing::Values(
         RulesRow{"headerOffDisablesItsSixDependants", {{Control::chkTagHeader, false}}, kHeaderDependants},
-        RulesRow{"headerOnAgainEnablesThemAll", {{Control::chkTagHeader, false}, {Control::chkTagHeader, true}}, {}},
+        RulesRow{"headerOnAgainEnablesThemAll",
+                 {{Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
+                 {}},
         RulesRow{"titleOffDisablesOnlyItsText", {{Control::chkTitle, false}}, {Control::txtTitle}},
-        RulesRow{"charCodeOffDisablesOnlyTheEncodings", {{Control::chkCharCode, false}}, {Control::rgrpCharCode}},
+        RulesRow{
+            "charCodeOffDisablesOnlyTheEncodings", {{Control::chkCharCode, false}}, {Control::rgrpCharCode}},
         RulesRow{"cssOffDisablesOnlyItsText", {{Control::chkCss, false}}, {Control::txtCss}},
-        RulesRow{"anUntickedBoxKeepsItsFieldDisabledThroughTheHeader",
-                 {{Control::chkCharCode, false}, {Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
-                 {Control::rgrpCharCode}},
+        RulesRow{
+            "anUntickedBoxKeepsItsFieldDisabledThroughTheHeader",
+            {{Control::chkCharCode, false}, {Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
+            {Control::rgrpCharCode}},
         RulesRow{"aBoxTickedWhileDisabledEnablesItsFieldWithTheHeader",
-                 {{Control::chkTagHeader, false}, {Control::chkTitle, false}, {Control::chkTitle, true},
+                 {{Control::chkTagHeader, false},
+                  {Control::chkTitle, false},
+                  {Control::chkTitle, true},
                   {Control::chkTagHeader, true}},
                  {}},
         RulesRow{"allThreeOffThenHeaderOffAndOn",
-                 {{Control::chkTitle, false}, {Control::chkCharCode, false}, {Control::chkCss, false},
-                  {Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
+                 {{Control::chkTitle, false},
+                  {Control::chkCharCode, false},
+                  {Control::chkCss, false},
+                  {Control::chkTagHeader, false},
+                  {Control::chkTagHeader, true}},
                  {Control::txtTitle, Control::rgrpCharCode, Control::txtCss}},
-        RulesRow{"paragraphAndBreakBoxesHaveNoDependants", {{Control::chkTagP, false}, {Control::chkTagBr, false}}, {}},
+        RulesRow{"paragraphAndBreakBoxesHaveNoDependants",
+                 {{Control::chkTagP, false}, {Control::chkTagBr, false}},
+                 {}},
         RulesRow{"settingTheSameTickChangesNothing", {{Control::chkTagHeader, true}}, {}}),
     testing::RowName());
 
@@ -230,14 +242,15 @@ TEST_P(Proposal, FillsBothBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Proposal,
-    ::testing::Values(ProposalRow{"drivePath", u"D:\\data\\memo.txt", u"D:\\data\\memo.html"},
-                      ProposalRow{"onlyTheLastDotCounts", u"D:\\data\\memo.old.txt", u"D:\\data\\memo.old.html"},
-                      ProposalRow{"noDotAtAll", u"D:\\data\\readme", u".html"},
-                      ProposalRow{"dotOnlyInAFolderName", u"D:\\rel.2\\readme", u"D:\\rel.html"},
-                      ProposalRow{"alreadyHtmlGivesTheSourceItself", u"/d/page.html", u"/d/page.html"},
-                      ProposalRow{"japaneseNames", u"/文書/日本語のメモ.txt", u"/文書/日本語のメモ.html"},
-                      ProposalRow{"halfWidthKatakana", u"/tmp/ﾃｷｽﾄ.txt", u"/tmp/ﾃｷｽﾄ.html"},
-                      ProposalRow{"characterOutsideTheBasicPlane", u"/d/\U0001F600.txt", u"/d/\U0001F600.html"}),
+    ::testing::Values(
+        ProposalRow{"drivePath", u"D:\\data\\memo.txt", u"D:\\data\\memo.html"},
+        ProposalRow{"onlyTheLastDotCounts", u"D:\\data\\memo.old.txt", u"D:\\data\\memo.old.html"},
+        ProposalRow{"noDotAtAll", u"D:\\data\\readme", u".html"},
+        ProposalRow{"dotOnlyInAFolderName", u"D:\\rel.2\\readme", u"D:\\rel.html"},
+        ProposalRow{"alreadyHtmlGivesTheSourceItself", u"/d/page.html", u"/d/page.html"},
+        ProposalRow{"japaneseNames", u"/文書/日本語のメモ.txt", u"/文書/日本語のメモ.html"},
+        ProposalRow{"halfWidthKatakana", u"/tmp/ﾃｷｽﾄ.txt", u"/tmp/ﾃｷｽﾄ.html"},
+        ProposalRow{"characterOutsideTheBasicPlane", u"/d/\U0001F600.txt", u"/d/\U0001F600.html"}),
     testing::RowName());
 
 TEST_F(Form, CancelChangesNeitherBoxNorWhereTheDialogOpens) {
@@ -298,7 +311,8 @@ TEST_P(StartArguments, FirstNamesTheSourceMadeAbsolute) {
     const std::optional<std::filesystem::path> taken = SourceFileArgument(row.arguments);
     const std::u16string shown = taken ? text::Utf16FromPathOrReplace(*taken) : u"";
     EXPECT_EQ(form.Text(Control::txtFile), shown);
-    EXPECT_EQ(form.Text(Control::txtSave), taken ? text::Utf16FromPathOrReplace(ProposeSavePath(*taken)) : u"");
+    EXPECT_EQ(form.Text(Control::txtSave),
+              taken ? text::Utf16FromPathOrReplace(ProposeSavePath(*taken)) : u"");
     EXPECT_TRUE(view.boxes.empty());
     ExpectViewShowsModel();
     // Taken as a choice: the open-file dialog opens there next.
@@ -411,13 +425,17 @@ TEST_P(RunEndings, LeaveTheFocusWhereItWas) {
     EXPECT_EQ(files.files["/d/out.html"], "old");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, RunEndings,
-    ::testing::Values(RunEndRow{"emptySourceShowsNothing", u"", {}, {}},
-                      RunEndRow{"missingSourceIsNamed", u"/d/なし.txt", {}, {"/d/なし.txt" + texts::kSourceMissing}},
-                      RunEndRow{"cancelAtTheOverwriteQuestion", u"/d/in.txt", {Answer::Cancel},
-                                {"/d/out.html" + texts::kOverwrite}}),
-    testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, RunEndings,
+                         ::testing::Values(RunEndRow{"emptySourceShowsNothing", u"", {}, {}},
+                                           RunEndRow{"missingSourceIsNamed",
+                                                     u"/d/なし.txt",
+                                                     {},
+                                                     {"/d/なし.txt" + texts::kSourceMissing}},
+                                           RunEndRow{"cancelAtTheOverwriteQuestion",
+                                                     u"/d/in.txt",
+                                                     {Answer::Cancel},
+                                                     {"/d/out.html" + texts::kOverwrite}}),
+                         testing::RowName());
 
 // A path with a lone surrogate names no file in Unicode; a stand-in character would name another
 // file, so the window refuses it as the command line does.
@@ -446,11 +464,12 @@ TEST_P(LoneSurrogateAtRun, ShowsTheBadNameBoxAndTouchesNoFile) {
     EXPECT_EQ(form.Text(Control::txtFile), GetParam().source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LoneSurrogateAtRun,
-                         ::testing::Values(LoneSurrogateRow{"inTheSource", kLoneSurrogatePath, u"/d/out.html"},
-                                           LoneSurrogateRow{"inTheSavePath", u"/d/in.txt", kLoneSurrogatePath},
-                                           LoneSurrogateRow{"inBoth", kLoneSurrogatePath, kLoneSurrogatePath}),
-                         testing::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoneSurrogateAtRun,
+    ::testing::Values(LoneSurrogateRow{"inTheSource", kLoneSurrogatePath, u"/d/out.html"},
+                      LoneSurrogateRow{"inTheSavePath", u"/d/in.txt", kLoneSurrogatePath},
+                      LoneSurrogateRow{"inBoth", kLoneSurrogatePath, kLoneSurrogatePath}),
+    testing::RowName());
 
 TEST_F(Form, ChosenPathWithALoneSurrogateShowsTheBadNameBoxAndProposesNothing) {
     Type(Control::txtSave, u"/typed/by hand.html");

@@ -20,7 +20,9 @@ namespace {
 using kovrin::testing::KeyTarget;
 using kovrin::testing::WhenModal;
 
-bool IsDark(QRgb pixel) { return qGray(pixel) < 128; }
+bool IsDark(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
 
 QList<kovrin::qt::TAboutBox*> LivingBoxes() {
     QList<kovrin::qt::TAboutBox*> boxes;
@@ -35,18 +37,18 @@ void CloseBy(Closing way, QWidget* box) {
     // Keys go where a user's would: to the focus of the active box.
     (void)QTest::qWaitForWindowActive(box);
     switch (way) {
-    case Closing::OkClick:
-        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
-        break;
-    case Closing::Enter:
-        QTest::keyClick(KeyTarget(box), Qt::Key_Return);
-        break;
-    case Closing::Escape:
-        QTest::keyClick(KeyTarget(box), Qt::Key_Escape);
-        break;
-    case Closing::CloseBox:
-        box->close();
-        break;
+        case Closing::OkClick:
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+            break;
+        case Closing::Enter:
+            QTest::keyClick(KeyTarget(box), Qt::Key_Return);
+            break;
+        case Closing::Escape:
+            QTest::keyClick(KeyTarget(box), Qt::Key_Escape);
+            break;
+        case Closing::CloseBox:
+            box->close();
+            break;
     }
 }
 
@@ -82,7 +84,6 @@ private slots:
     void aboutButtonDisabledWhileOpen();
     void manyOpeningsLeaveNoBoxBehind();
 };
-
 
 void AboutBoxTest::iconIsTwoCutOffTagFragmentsIn16Colours() {
     const QImage icon(QStringLiteral(":/MAINICON"));
@@ -178,12 +179,16 @@ void AboutBoxTest::componentPlaces_data() {
     QTest::addColumn<QRect>("place");
     // The labels take the size of their text, so only their corner is fixed (width 0 here).
     QTest::newRow("panel") << QStringLiteral("Panel1") << QStringLiteral("AboutBox") << QRect(8, 8, 281, 105);
-    QTest::newRow("icon") << QStringLiteral("ProgramIcon") << QStringLiteral("Panel1") << QRect(26, 10, 39, 39);
-    QTest::newRow("product name") << QStringLiteral("ProductName") << QStringLiteral("Panel1") << QRect(80, 8, 0, 0);
+    QTest::newRow("icon") << QStringLiteral("ProgramIcon") << QStringLiteral("Panel1")
+                          << QRect(26, 10, 39, 39);
+    QTest::newRow("product name") << QStringLiteral("ProductName") << QStringLiteral("Panel1")
+                                  << QRect(80, 8, 0, 0);
     QTest::newRow("version") << QStringLiteral("Version") << QStringLiteral("Panel1") << QRect(104, 40, 0, 0);
     QTest::newRow("credit") << QStringLiteral("Copyright") << QStringLiteral("Panel1") << QRect(16, 64, 0, 0);
-    QTest::newRow("description") << QStringLiteral("Comments") << QStringLiteral("Panel1") << QRect(144, 80, 0, 0);
-    QTest::newRow("ok button") << QStringLiteral("OKButton") << QStringLiteral("AboutBox") << QRect(111, 116, 75, 25);
+    QTest::newRow("description") << QStringLiteral("Comments") << QStringLiteral("Panel1")
+                                 << QRect(144, 80, 0, 0);
+    QTest::newRow("ok button") << QStringLiteral("OKButton") << QStringLiteral("AboutBox")
+                               << QRect(111, 116, 75, 25);
 }
 
 void AboutBoxTest::componentPlaces() {
@@ -223,8 +228,10 @@ void AboutBoxTest::labelsShowTheirWholeText() {
         QVERIFY(needed.width() <= label->width());
         QVERIFY(label->height() >= needed.height());
     } else {
-        QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()),
-                 qPrintable(QStringLiteral("%1 < %2").arg(label->width()).arg(metrics.horizontalAdvance(label->text()))));
+        QVERIFY2(
+            label->width() >= metrics.horizontalAdvance(label->text()),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(label->width()).arg(metrics.horizontalAdvance(label->text()))));
         QVERIFY(label->height() >= metrics.height());
     }
     // Inside the panel from left to right.
@@ -387,7 +394,8 @@ void AboutBoxTest::aboutButtonDisabledWhileOpen() {
     WhenModal([&](QWidget* modal) {
         shown = modal;
         enabledWhileOpen = about->isEnabled();
-        ownedByTheWindow = qobject_cast<kovrin::qt::TAboutBox*>(modal) != nullptr && modal->parentWidget() == &window;
+        ownedByTheWindow =
+            qobject_cast<kovrin::qt::TAboutBox*>(modal) != nullptr && modal->parentWidget() == &window;
         CloseBy(way, modal);
     });
     QTest::mouseClick(about, Qt::LeftButton);

@@ -10,9 +10,9 @@
 #include "qt/Application.h"
 #include "qt/DialogService.h"
 #include "qt/KovrinMain.h"
-#include "tests/qt/TestServices.h"
 #include "tests/qt/BoxScript.h"
 #include "tests/qt/TestMain.h"
+#include "tests/qt/TestServices.h"
 #include "tests/qt/WhenModal.h"
 
 using kovrin::testing::BoxScript;

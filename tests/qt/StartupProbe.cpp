@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "qt/Startup.h"
 #include "qt/KovrinMain.h"
+#include "qt/Startup.h"
 
 namespace {
 
@@ -74,24 +74,26 @@ int main(int argc, char** argv) {
     program.push_back(nullptr);
 
     EventWitness witness;
-    const int result = kovrin::qt::Start(programArgc, program.data(), [way, &witness](kovrin::qt::TfrmKovrin& window) {
-        window.installEventFilter(&witness);
-        if (std::strcmp(way, "quit") == 0) {
-            QTimer::singleShot(0, [&window] {
-                QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnQuit")), Qt::LeftButton);
-            });
-        } else if (std::strcmp(way, "close") == 0) {
-            QTimer::singleShot(0, [&window] { window.close(); });
-        } else if (std::strcmp(way, "report") == 0) {
-            QTimer::singleShot(0, [&window] {
-                ReportWindow(window);
-                window.close();
-            });
-        } else if (std::strcmp(way, "throw") == 0) {
-            QTimer::singleShot(0, DescribeAndAnswerBox);
-            throw std::runtime_error("起動に失敗しました");
-        }
-    });
+    const int result =
+        kovrin::qt::Start(programArgc, program.data(), [way, &witness](kovrin::qt::TfrmKovrin& window) {
+            window.installEventFilter(&witness);
+            if (std::strcmp(way, "quit") == 0) {
+                QTimer::singleShot(0, [&window] {
+                    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnQuit")),
+                                      Qt::LeftButton);
+                });
+            } else if (std::strcmp(way, "close") == 0) {
+                QTimer::singleShot(0, [&window] { window.close(); });
+            } else if (std::strcmp(way, "report") == 0) {
+                QTimer::singleShot(0, [&window] {
+                    ReportWindow(window);
+                    window.close();
+                });
+            } else if (std::strcmp(way, "throw") == 0) {
+                QTimer::singleShot(0, DescribeAndAnswerBox);
+                throw std::runtime_error("起動に失敗しました");
+            }
+        });
     std::printf("start-up returned %d\n", result);
     return 3;  // tells a return from the routine apart from the quit button's exit
 }

@@ -30,7 +30,8 @@ TEST_P(SourceFileArgument, FirstArgumentMadeAbsolute) {
     const ArgumentRow& row = GetParam();
     std::optional<std::wstring> expected = row.source;
     if (expected && expected->empty()) expected = (std::filesystem::current_path() / L"memo.txt").wstring();
-    const std::optional<std::filesystem::path> taken = form::SourceFileArgument(win32::Arguments(row.commandLine));
+    const std::optional<std::filesystem::path> taken =
+        form::SourceFileArgument(win32::Arguments(row.commandLine));
     const std::optional<std::wstring> source = taken ? std::optional(taken->wstring()) : std::nullopt;
     ASSERT_EQ(source.has_value(), expected.has_value());
     if (source) {

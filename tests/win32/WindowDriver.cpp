@@ -81,7 +81,8 @@ void CALLBACK LookForShown(HWND, UINT, UINT_PTR timer, DWORD) {
 const form::Services& WindowServices() {
     static const std::unique_ptr<FileService> files = platform::MakeFileService();
     static const text::SystemTextEncoder encoder;
-    static const form::Services services{*files, encoder, [](int) { ADD_FAILURE() << "the quit button was pressed"; }};
+    static const form::Services services{*files, encoder,
+                                         [](int) { ADD_FAILURE() << "the quit button was pressed"; }};
     return services;
 }
 
