@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/ConversionRun.h"
+#include "engine/FileProc.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/MessageTexts.h"
