@@ -313,6 +313,7 @@ Utf8Sequence ReadUtf8(std::string_view bytes, std::size_t i) {
     return {lead.length, code};
 }
 
+// What a character of the UTF-8 reading is, by its block.
 Kind Unicode(char32_t c) {
     if (c < 0x80) return Kind::Ascii;
     if (In(static_cast<int>(c), 0x3041, 0x30FF)) return Kind::Kana;
