@@ -77,13 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
     ByteOrderMarks, Rules,
     ::testing::Values(RuleRow{"utf8MarkAlone", "\xEF\xBB\xBF", E::Utf8},
                       RuleRow{"utf8MarkBeforeShiftJis", "\xEF\xBB\xBF" + kSjisHello, E::Utf8},
-                      RuleRow{"utf16LeMark",
-                              std::string("\xFF\xFE"
-                                          "a\0b\0",
-                                          6),
-                              E::Utf16Le},
+                      RuleRow{"utf16LeMark", std::string("\xFF\xFEx\0y\0", 6), E::Utf16Le},
                       RuleRow{"utf16LeMarkBeforeShiftJis", "\xFF\xFE" + kSjisHello, E::Utf16Le},
-                      RuleRow{"utf16BeMark", std::string("\xFE\xFF\0a\0b", 6), E::Utf16Be},
+                      RuleRow{"utf16BeMark", std::string("\xFE\xFF\0x\0y", 6), E::Utf16Be},
                       RuleRow{"utf16BeMarkAlone", "\xFE\xFF", E::Utf16Be},
                       RuleRow{"markNotAtTheStartIsNoMark", "a\xFF\xFE", E::CantTell}),
     kovrin::testing::RowName());
@@ -155,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleRow{"shiftJisCutAtTheLimit", kSjisHello + "\x82", E::ShiftJis, Place::AtTheLimit},
         RuleRow{"eucJpCutAtTheLimit", kEucHello + "\xA4", E::EucJp, Place::AtTheLimit},
         RuleRow{"eucJpX0212CutAtTheLimit", kEucHello + "\x8F\xB0", E::EucJp, Place::AtTheLimit},
+        // A whole source ending inside a character: that counts against Shift_JIS, which still wins.
         RuleRow{"wholeSourceEndingInsideACharacter", kSjisHello + kSjisHello + "\x82", E::ShiftJis}),
     kovrin::testing::RowName());
 
