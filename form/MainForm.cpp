@@ -118,6 +118,7 @@ ConversionOptions MainForm::Options() const {
 }
 
 void MainForm::btnGoClick() {
+    // A path with a lone surrogate names no file in Unicode; kovrin-convert.exe refuses it too.
     if (!text::IsWellFormedUtf16(Text(Control::txtFile)) ||
         !text::IsWellFormedUtf16(Text(Control::txtSave))) {
         view_.ShowBox(BadFileNameBox());

@@ -132,7 +132,8 @@ public:
     void CheckChanged(Control control, bool checked);
     void CharCodeChanged(std::int32_t index);
 
-    // The buttons. 実行 runs a conversion with what the controls hold; 参照... fills the source
+    // The buttons. 実行 runs a conversion with what the controls hold (a path with a lone
+    // surrogate is refused with the bad-name box, never run with a stand-in); 参照... fills the source
     // from the open-file dialog and proposes the save path; About shows the About box with its
     // button disabled meanwhile; 終了 asks for the process to end at once, without closing the
     // window first, with the status it returns (0).
