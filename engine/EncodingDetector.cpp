@@ -59,6 +59,7 @@ public:
 
     void Add(Kind kind) {
         total_ += kWeight[static_cast<std::size_t>(kind)];
+        if (kind == Kind::Malformed) wellFormed_ = false;
         if (kind == Kind::HalfwidthKana) {
             ++halfwidthRun_;
             return;
@@ -77,6 +78,9 @@ public:
         return total_;
     }
 
+    // No malformed byte (or character cut off by the end of the whole source) was read.
+    bool WellFormed() const { return wellFormed_; }
+
 private:
     static constexpr std::size_t kCheckEvery = 1024;
 
@@ -91,6 +95,14 @@ private:
     std::size_t nextCheck_ = 0;
     int total_ = 0;
     int halfwidthRun_ = 0;
+    bool wellFormed_ = true;
+};
+
+// What a reading made of the bytes. A reading that stopped because it could no longer score above
+// the bar says nothing about the bytes after where it stopped.
+struct Reading {
+    int score;
+    bool wellFormed;
 };
 
 constexpr bool In(int value, int low, int high) {
@@ -200,7 +212,7 @@ bool InEucRange(std::string_view bytes, std::size_t i) {
 }
 
 // EUC-JP: JIS X 0208 in two bytes, half-width katakana after 0x8E, JIS X 0212 after 0x8F.
-int EucJpScore(std::string_view bytes, bool wholeSource, int bar) {
+Reading EucJpReading(std::string_view bytes, bool wholeSource, int bar) {
     Score score(bytes.size(), bar, 3);  // a kana in two bytes
     std::size_t i = 0;
     while (score.GoOn(i)) {
@@ -253,7 +265,7 @@ int EucJpScore(std::string_view bytes, bool wholeSource, int bar) {
             ++i;
         }
     }
-    return score.Total();
+    return {score.Total(), score.WellFormed()};
 }
 
 // A UTF-8 sequence: its length and code point, or length 0 when malformed, or -1 when the bytes
@@ -327,9 +339,25 @@ Kind Unicode(char32_t c) {
     return Kind::Symbol;
 }
 
+bool IsAsciiLetter(std::uint8_t b) {
+    return In(b, 'A', 'Z') || In(b, 'a', 'z');
+}
+
+// Whether a character of valid UTF-8 stands in running text. The letters and marks of U+0180 to
+// U+036F (Latin Extended-B, IPA, spacing modifier letters, combining marks) do, as a rule, only
+// after a letter: "Hawaiʻi", "bɪt", "Sơn", an e with a combining acute. Where Japanese technical
+// text has a kanji after a space, a digit, a line end or a quote, EUC-JP gives these code points
+// (年 C7 AF is U+01EF, 名 CC BE is U+033E). The two apostrophe letters ʻ and ʼ also begin words
+// ("the ʻokina"); their kanji in EUC-JP, 併 and 兵, almost never stand alone in ASCII.
+bool InRunningText(char32_t c, bool afterLetter) {
+    if (c == 0x2BB || c == 0x2BC) return true;
+    return afterLetter || !In(static_cast<int>(c), 0x180, 0x36F);
+}
+
 struct Utf8Check {
-    bool valid = true;       // no malformed sequence
-    bool multiByte = false;  // at least one whole character of two bytes or more
+    bool valid = true;         // no malformed sequence
+    bool multiByte = false;    // at least one whole character of two bytes or more
+    bool runningText = false;  // at least one of them stands in running text
 };
 
 Utf8Check CheckUtf8(std::string_view bytes, bool wholeSource) {
@@ -350,6 +378,10 @@ Utf8Check CheckUtf8(std::string_view bytes, bool wholeSource) {
             return check;
         }
         check.multiByte = true;
+        // After another multi-byte character the byte before is no letter: one that stands in
+        // running text has decided already, and one that does not begins no word.
+        check.runningText =
+            check.runningText || InRunningText(s.code, i > 0 && IsAsciiLetter(At(bytes, i - 1)));
         i += static_cast<std::size_t>(s.length);
     }
     return check;
@@ -410,7 +442,13 @@ DetectedEncoding DetectEncoding(std::string_view head) {
     // Fewer bytes than kDetectionBytes are the whole source, which ends after a whole character.
     const bool wholeSource = head.size() < kDetectionBytes;
     const Utf8Check utf8 = CheckUtf8(head, wholeSource);
-    if (utf8.valid && utf8.multiByte) return DetectedEncoding::Utf8;
+    if (utf8.valid && utf8.multiByte) {
+        if (utf8.runningText) return DetectedEncoding::Utf8;
+        // EUC-JP gives these characters to common kanji. Shift_JIS reads each as a half-width
+        // katakana and what follows, and no Shift_JIS text measured is valid UTF-8 of them.
+        const Reading euc = EucJpReading(head, wholeSource, 0);
+        return euc.wellFormed && euc.score > 0 ? DetectedEncoding::EucJp : DetectedEncoding::Utf8;
+    }
 
     // On a tie, Shift_JIS, the encoding most Japanese files not in UTF-8 are in; then EUC-JP.
     DetectedEncoding best = DetectedEncoding::CantTell;
@@ -422,7 +460,7 @@ DetectedEncoding DetectEncoding(std::string_view head) {
         }
     };
     consider(DetectedEncoding::ShiftJis, ShiftJisScore(head, wholeSource, bar));
-    consider(DetectedEncoding::EucJp, EucJpScore(head, wholeSource, bar));
+    consider(DetectedEncoding::EucJp, EucJpReading(head, wholeSource, bar).score);
     if (!utf8.valid) consider(DetectedEncoding::Utf8, Utf8Score(head, wholeSource, bar));
     return best;
 }

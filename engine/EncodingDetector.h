@@ -3,7 +3,13 @@
 // Names the encoding of a text from its first bytes, by rules a user can predict:
 //   1. A byte order mark decides: EF BB BF is UTF-8, FF FE UTF-16 little-endian, FE FF UTF-16
 //      big-endian.
-//   2. Valid UTF-8 with at least one multi-byte character is UTF-8.
+//   2. Valid UTF-8 with at least one multi-byte character is UTF-8, unless none of them stands
+//      in running text: every one is a letter or mark of U+0180 to U+036F (Latin Extended-B, IPA,
+//      spacing modifier letters, combining marks) other than the apostrophes ʻ and ʼ, and follows
+//      no letter A to Z or a to z (Hawaiʻi, bɪt and Sơn are UTF-8). EUC-JP gives these codes to
+//      common kanji after a space, a digit or a line end (年 C7 AF is U+01EF, 名 CC BE is U+033E),
+//      so such bytes are EUC-JP when that reading has no malformed byte and gives plausible
+//      Japanese (rule 4), and UTF-8 otherwise.
 //   3. No byte over 0x7F and an ISO-2022-JP escape sequence that switches to a Japanese set
 //      (ESC $ @, ESC $ B, ESC $ ( D, ESC ( J, ESC ( I) is ISO-2022-JP.
 //   4. Otherwise the bytes are read as Shift_JIS (code page 932, with the NEC and IBM

@@ -3,9 +3,16 @@
 // pieces come from make_pieces.py. Not a test: see README.md beside it.
 //
 //   kovrin-measure-detectors PIECES [--misses]
+//   kovrin-measure-detectors --texts ENCODING [--misses] FILE...
+//   kovrin-measure-detectors --lines [--misses] FILE...
 //
-// Prints, for each encoding and piece length, how many pieces each detector named right, then
-// the same by kind of text. --misses also lists the pieces Kovrin's rules got wrong.
+// PIECES: prints, for each encoding and piece length, how many pieces each detector named right,
+// then the same by kind of text. --misses also lists the pieces Kovrin's rules got wrong.
+// --texts, for whole texts in ENCODING (shift_jis, euc-jp, iso-2022-jp or utf-8) and Kovrin's
+// rules alone: how many heads of kDetectionBytes are named right, and for every run of 4, 8, 16
+// and 32 characters holding a byte over 0x7F (not for iso-2022-jp), named as a whole source,
+// how many are right; --misses lists the distinct runs named wrong. --lines: what each line of
+// UTF-8 texts that holds a byte over 0x7F is named, read alone; --misses lists all but utf-8.
 
 #include <uchardet.h>
 #include <unicode/ucsdet.h>
@@ -15,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -159,14 +167,138 @@ std::string Cell(int right, int total) {
     return buffer;
 }
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool HasHighByte(std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+}
+
+// The length of the character at the start of `bytes` in `encoding`, as a well-formed text has it.
+std::size_t CharacterLength(const std::string& encoding, std::string_view bytes) {
+    const auto b = static_cast<unsigned char>(bytes[0]);
+    std::size_t length = 1;
+    if (b < 0x80) {
+        length = 1;
+    } else if (encoding == "shift_jis") {
+        length = b >= 0xA1 && b <= 0xDF ? 1 : 2;
+    } else if (encoding == "euc-jp") {
+        length = b == 0x8F ? 3 : 2;
+    } else {
+        length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    }
+    return std::min(length, bytes.size());
+}
+
+int MeasureTexts(const std::string& encoding, bool misses, const std::vector<std::string>& paths) {
+    const std::map<std::string, kovrin::DetectedEncoding> encodings = {
+        {"shift_jis", kovrin::DetectedEncoding::ShiftJis},
+        {"euc-jp", kovrin::DetectedEncoding::EucJp},
+        {"iso-2022-jp", kovrin::DetectedEncoding::Iso2022Jp},
+        {"utf-8", kovrin::DetectedEncoding::Utf8}};
+    if (!encodings.count(encoding)) throw std::runtime_error("unknown encoding " + encoding);
+    const kovrin::DetectedEncoding expected = encodings.at(encoding);
+    const int lengths[] = {4, 8, 16, 32};
+    std::map<std::string, int> heads;
+    std::map<int, Tally> runs;
+    std::map<int, std::map<std::string, int>> wrong;  // by length, the distinct runs named wrong
+    for (const std::string& path : paths) {
+        const std::string text = ReadFile(path);
+        const std::string_view head = std::string_view(text).substr(0, kovrin::kDetectionBytes);
+        const std::string named = Kovrin(head);
+        ++heads[named];
+        if (misses && named != encoding) std::cout << "head named " << named << ": " << path << '\n';
+        if (encoding == "iso-2022-jp") continue;
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i < text.size();
+             i += CharacterLength(encoding, std::string_view(text).substr(i))) {
+            starts.push_back(i);
+        }
+        starts.push_back(text.size());
+        for (const int n : lengths) {
+            for (std::size_t k = 0; k + static_cast<std::size_t>(n) < starts.size(); ++k) {
+                const std::string_view run = std::string_view(text).substr(
+                    starts[k], starts[k + static_cast<std::size_t>(n)] - starts[k]);
+                if (!HasHighByte(run)) continue;
+                ++runs[n].total;
+                if (kovrin::DetectEncoding(run) == expected) {
+                    ++runs[n].right[0];
+                } else {
+                    ++wrong[n][std::string(run)];
+                }
+            }
+        }
+    }
+    std::cout << "heads of " << paths.size() << " texts in " << encoding << ":";
+    for (const auto& [name, count] : heads) std::cout << ' ' << name << " " << count << ';';
+    std::cout << '\n';
+    for (const auto& [n, t] : runs) {
+        std::cout << "runs of " << n << " characters: " << t.right[0] << '/' << t.total << " right, "
+                  << t.total - t.right[0] << " wrong (" << wrong[n].size() << " distinct)\n";
+        if (!misses) continue;
+        for (const auto& [run, count] : wrong[n]) {
+            std::cout << "  " << count << "x " << Kovrin(run) << ": " << ToHex(run) << '\n';
+        }
+    }
+    return 0;
+}
+
+int MeasureLines(bool misses, const std::vector<std::string>& paths) {
+    std::map<std::string, int> names;
+    int lines = 0;
+    for (const std::string& path : paths) {
+        const std::string text = ReadFile(path);
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t lf = text.find('\n', start);
+            const std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+            const std::string_view line = std::string_view(text).substr(start, end - start);
+            start = end;
+            if (!HasHighByte(line)) continue;
+            ++lines;
+            const std::string named = Kovrin(line);
+            ++names[named];
+            if (misses && named != "utf-8") std::cout << named << ": " << path << ": " << line;
+        }
+    }
+    std::cout << lines << " lines with a byte over 0x7F in " << paths.size() << " texts:";
+    for (const auto& [name, count] : names) std::cout << ' ' << name << " " << count << ';';
+    std::cout << '\n';
+    return 0;
+}
+
+int Usage() {
+    std::cerr << "usage: kovrin-measure-detectors PIECES [--misses]\n"
+                 "       kovrin-measure-detectors --texts ENCODING [--misses] FILE...\n"
+                 "       kovrin-measure-detectors --lines [--misses] FILE...\n";
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::string_view(argv[2]) != "--misses")) {
-        std::cerr << "usage: kovrin-measure-detectors PIECES [--misses]\n";
-        return 2;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage();
+    const std::string mode = args[0];
+    if (mode == "--texts" || mode == "--lines") {
+        std::size_t next = 1;
+        std::string encoding = "utf-8";
+        if (mode == "--texts") {
+            if (args.size() < 2) return Usage();
+            encoding = args[next++];
+        }
+        const bool listMisses = next < args.size() && args[next] == "--misses";
+        if (listMisses) ++next;
+        const std::vector<std::string> paths(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
+        if (paths.empty()) return Usage();
+        return mode == "--texts" ? MeasureTexts(encoding, listMisses, paths)
+                                 : MeasureLines(listMisses, paths);
     }
-    const bool misses = argc == 3;
+    if (args.size() > 2 || (args.size() == 2 && args[1] != "--misses")) return Usage();
+    const bool misses = args.size() == 2;
     const std::vector<Piece> pieces = ReadPieces(argv[1]);
     using Detector = std::string (*)(std::string_view);
     const Detector detectors[4] = {Kovrin, Icu, IcuJapanese, Uchardet};
@@ -202,8 +334,8 @@ int main(int argc, char** argv) {
                   << Cell(t.right[0], t.total) << " | " << Cell(t.right[1], t.total) << " | "
                   << Cell(t.right[2], t.total) << " | " << Cell(t.right[3], t.total) << " |\n";
     }
-    std::cout << "\n| encoding | kind | characters | Kovrin's rules | ICU | uchardet "
-                 "|\n|---|---|---:|---:|---:|---:|\n";
+    std::cout << "\n| encoding | kind | characters | Kovrin's rules | ICU | ICU, Japanese only | uchardet "
+                 "|\n|---|---|---:|---:|---:|---:|---:|\n";
     for (const auto& [key, t] : byKind) {
         std::cout << "| " << std::get<0>(key) << " | " << std::get<1>(key) << " | " << std::get<2>(key)
                   << " | " << Cell(t.right[0], t.total) << " | " << Cell(t.right[1], t.total) << " | "

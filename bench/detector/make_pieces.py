@@ -22,7 +22,11 @@ Output, one piece a line after '#' header lines:
 where SOURCE indexes the '# source N NAME' header lines. The same seed, counts and texts give the
 same file.
 
-    bench/detector/make_pieces.py --out tests/data/detector_pieces.txt      # the test fixture
+With --texts DIR it also writes every text whole in each encoding, as DIR/ENCODING/NAME (a '/'
+of NAME written as '_'), with the same characters removed, for measuring the detector on whole
+texts and on every run of their characters.
+
+    bench/detector/make_pieces.py --out tests/data/detector/pieces.txt      # the test fixture
     bench/detector/make_pieces.py --counts 4:5000,8:5000,16:5000,32:2000,64:1000 \\
         --technical /usr/share/man/ja --out build/detector-pieces.txt     # the measurement
 """
@@ -97,6 +101,14 @@ def holdable(characters, encoding):
     return {c for c, b in zip(characters, back) if c == b}
 
 
+def write_texts(folder, encoding, texts):
+    folder.mkdir(parents=True, exist_ok=True)
+    names = sorted(texts)
+    encoded = iconv(SEPARATOR.join(texts[n] for n in names).encode("utf-8"), "UTF-8", encoding)
+    for name, data in zip(names, encoded.split(SEPARATOR.encode("ascii")), strict=True):
+        (folder / name.replace("/", "_")).write_bytes(data)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--out", required=True)
@@ -104,6 +116,7 @@ def main():
                         help="pieces per encoding for each length in characters (default %(default)s)")
     parser.add_argument("--technical", help="a folder of more technical texts, UTF-8, gzip or not")
     parser.add_argument("--seed", type=int, default=20240024)
+    parser.add_argument("--texts", help="a folder to write every text into, whole, in each encoding")
     args = parser.parse_args()
     counts = [tuple(int(x) for x in item.split(":")) for item in args.counts.split(",")]
 
@@ -126,6 +139,8 @@ def main():
         texts = {kind: {n: "".join(c for c in (t.translate(JIS_FORMS) if jis else t) if c in held)
                         for n, t in members.items()}
                  for kind, members in kinds.items()}
+        if args.texts:
+            write_texts(pathlib.Path(args.texts) / name, encoding, {**texts["literary"], **texts["technical"]})
         japanese = {kind: {n: t for n, t in members.items() if not is_ascii(t)} for kind, members in texts.items()}
         pieces = []
         for length, count in counts:

@@ -110,8 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RuleRow{"japanese", "一行目です。\r\n二行目。", E::Utf8},
                       RuleRow{"oneTwoByteCharacter", "Copyright © 2024", E::Utf8},
                       RuleRow{"fourByteCharacter", "𠮷野家", E::Utf8},
-                      // 名 in EUC-JP is valid UTF-8 (U+033E), and valid UTF-8 decides.
-                      RuleRow{"eucKanjiThatIsValidUtf8", ".SH \xCC\xBE", E::Utf8},
                       // A malformed byte: the UTF-8 reading still gives the most Japanese.
                       RuleRow{"strayByte", "日本語のテキストです\xFF", E::Utf8},
                       RuleRow{"cutAtTheLimit", "です\xE3\x81", E::Utf8, Place::AtTheLimit},
@@ -121,6 +119,51 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleRow{"overlong", "\xE0\x80\xAF", E::CantTell},
                       RuleRow{"pastU10FFFF", "\xF4\x90\x80\x80", E::CantTell},
                       RuleRow{"cutSurrogateAtTheLimit", "\xC3\xA9\xED\xA0", E::CantTell, Place::AtTheLimit}),
+    kovrin::testing::RowName());
+
+// EUC-JP kanji whose two bytes are also valid UTF-8, and UTF-8 text of the same blocks of code
+// points: an EUC-JP reading wins only when none of the UTF-8 characters stands in running text.
+INSTANTIATE_TEST_SUITE_P(
+    Utf8OrEucJp, Rules,
+    ::testing::Values(
+        // "2021年: U+01EF, Latin Extended-B, after a digit.
+        RuleRow{"eucKanjiAfterADigit", "\"2021\xC7\xAF", E::EucJp},
+        // .SH 名: U+033E, a combining mark on a space.
+        RuleRow{"eucKanjiAfterASpace", ".SH \xCC\xBE", E::EucJp},
+        // 標 after a line end: U+0278, IPA.
+        RuleRow{"eucKanjiAfterALineEnd", ".PP\n\xC9\xB8", E::EucJp},
+        // (4文: U+02B8, a spacing modifier letter.
+        RuleRow{"eucKanjiAfterAParenthesis", "(4\xCA\xB8", E::EucJp},
+        // 名 first: a mark on nothing.
+        RuleRow{"eucKanjiFirst", "\xCC\xBE\n.El", E::EucJp},
+        // 年名: a mark on a letter that itself stands in no word.
+        RuleRow{"eucTwoKanji", "\xC7\xAF\xCC\xBE", E::EucJp},
+        RuleRow{"eucKanjiAtTheLimit", "\"2021\xC7\xAF", E::EucJp, Place::AtTheLimit},
+        // ANSI標: after a Latin letter the same bytes are a word's letter, ɸ.
+        RuleRow{"eucKanjiAfterALetterIsUtf8", "ANSI\xC9\xB8", E::Utf8},
+        // Letters and marks of these blocks inside words.
+        RuleRow{"hawaiianOkinaInAWord", "Hawai\xCA\xBBi", E::Utf8},
+        RuleRow{"ipaInAWord", "/b\xC9\xAAt/", E::Utf8}, RuleRow{"vietnamese", "S\xC6\xA1n La", E::Utf8},
+        RuleRow{"combiningAcute", "cafe\xCC\x81", E::Utf8},
+        // The apostrophe letters begin words too.
+        RuleRow{"okinaBeginningAWord", "the \xCA\xBBokina", E::Utf8},
+        RuleRow{"modifierApostrophe", "\xCA\xBC", E::Utf8},
+        // A pinyin tone alone: C7 8E is no EUC-JP character.
+        RuleRow{"pinyinToneAlone", "tone 3: \xC7\x8E", E::Utf8},
+        // IPA after a bracket or a slash: Shift_JIS reads them whole (a lone half-width katakana,
+        // then kanji or kana) but is not asked.
+        RuleRow{"ipaWithAMark", "[\xC9\x94\xCC\x83]", E::Utf8},
+        RuleRow{"ipaWithAStressMark", "/\xCB\x88\xCA\x8Artekst/", E::Utf8},
+        // Any character of running text decides for UTF-8, wherever it stands.
+        RuleRow{"withCopyright", "\"2021\xC7\xAF \xC2\xA9", E::Utf8},
+        // Nasals and liquids of IPA, all but ʃ EUC-JP kanji: a reading with a malformed byte
+        // does not win against valid UTF-8, however many kanji it has.
+        RuleRow{"ipaSymbolsOneNotEucJp",
+                "\xC9\xB1 \xC9\xB2 \xC9\xB3 \xC9\xB4 \xC9\xAD \xC9\xAE \xC9\xB0 \xC9\xBB \xC9\xBD \xC9\xBE "
+                "\xCA\x83",
+                E::Utf8},
+        // The cost: an IPA symbol standing alone in ASCII reads as an EUC-JP kanji ([ɾ] is [評]).
+        RuleRow{"ipaSymbolAloneReadsAsKanji", "[\xC9\xBE]", E::EucJp}),
     kovrin::testing::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
