@@ -48,29 +48,29 @@ public:
         text.reserve(size + 4096);
         while (text.size() < size) {
             switch (shape) {
-            case Shape::Realistic:
-                Paragraph(text, Between(1, 8), 10, 80);
-                text += "\r\n";
-                break;
-            case Shape::OneParagraph:
-                Line(text, 10, 20);
-                text += "\r\n";
-                break;
-            case Shape::TinyParagraphs:
-                Characters(text, Between(1, 4));
-                text += "\r\n\r\n";
-                break;
-            case Shape::CrLfRuns:
-                Paragraph(text, Between(1, 3), 10, 80);
-                for (int n = Between(2, 4000); n > 0; --n) text += "\r\n";
-                break;
-            case Shape::LongLines:
-                Line(text, 2000, 4000);
-                text += "\r\n";
-                break;
-            case Shape::NoLineBreak:
-                Characters(text, 4096);
-                break;
+                case Shape::Realistic:
+                    Paragraph(text, Between(1, 8), 10, 80);
+                    text += "\r\n";
+                    break;
+                case Shape::OneParagraph:
+                    Line(text, 10, 20);
+                    text += "\r\n";
+                    break;
+                case Shape::TinyParagraphs:
+                    Characters(text, Between(1, 4));
+                    text += "\r\n\r\n";
+                    break;
+                case Shape::CrLfRuns:
+                    Paragraph(text, Between(1, 3), 10, 80);
+                    for (int n = Between(2, 4000); n > 0; --n) text += "\r\n";
+                    break;
+                case Shape::LongLines:
+                    Line(text, 2000, 4000);
+                    text += "\r\n";
+                    break;
+                case Shape::NoLineBreak:
+                    Characters(text, 4096);
+                    break;
             }
         }
         text.resize(size);
@@ -173,8 +173,8 @@ void BM_Body(benchmark::State& state, Shape shape, kovrin::scan::Path path) {
     MemorySource file(text);
     const auto size = static_cast<std::int64_t>(text.size());
     kovrin::FileProc engine;
-    engine.bTagP = 1;
-    engine.bTagBr = 1;
+    engine.options.tagP = true;
+    engine.options.tagBr = true;
     DroppingSink sink;
     for (auto _ : state) {
         kovrin::SourceReader reader(file, size);
@@ -192,22 +192,35 @@ BENCHMARK_CAPTURE(BM_ReadParagraph, crlf_runs, Shape::CrLfRuns)->Unit(benchmark:
 
 BENCHMARK_CAPTURE(BM_InsertBr, realistic_paragraph, Shape::Realistic, 64 * 1024);
 BENCHMARK_CAPTURE(BM_InsertBr, short_lines_1MiB, Shape::OneParagraph, kMiB)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_InsertBr, short_lines_16MiB, Shape::OneParagraph, 16 * kMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InsertBr, short_lines_16MiB, Shape::OneParagraph, 16 * kMiB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_InsertBr, long_lines_1MiB, Shape::LongLines, kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_InsertBr, no_line_break_1MiB, Shape::NoLineBreak, kMiB)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_CAPTURE(BM_Body, realistic_avx2, Shape::Realistic, kovrin::scan::Path::Avx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, realistic_sse2, Shape::Realistic, kovrin::scan::Path::Sse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, realistic_portable, Shape::Realistic, kovrin::scan::Path::Portable)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, one_paragraph_avx2, Shape::OneParagraph, kovrin::scan::Path::Avx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, one_paragraph_sse2, Shape::OneParagraph, kovrin::scan::Path::Sse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, one_paragraph_portable, Shape::OneParagraph, kovrin::scan::Path::Portable)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_avx2, Shape::TinyParagraphs, kovrin::scan::Path::Avx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_sse2, Shape::TinyParagraphs, kovrin::scan::Path::Sse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_portable, Shape::TinyParagraphs, kovrin::scan::Path::Portable)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, crlf_runs_avx2, Shape::CrLfRuns, kovrin::scan::Path::Avx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, crlf_runs_sse2, Shape::CrLfRuns, kovrin::scan::Path::Sse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Body, crlf_runs_portable, Shape::CrLfRuns, kovrin::scan::Path::Portable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_avx2, Shape::Realistic, kovrin::scan::Path::Avx2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_sse2, Shape::Realistic, kovrin::scan::Path::Sse2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_portable, Shape::Realistic, kovrin::scan::Path::Portable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, one_paragraph_avx2, Shape::OneParagraph, kovrin::scan::Path::Avx2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, one_paragraph_sse2, Shape::OneParagraph, kovrin::scan::Path::Sse2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, one_paragraph_portable, Shape::OneParagraph, kovrin::scan::Path::Portable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_avx2, Shape::TinyParagraphs, kovrin::scan::Path::Avx2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_sse2, Shape::TinyParagraphs, kovrin::scan::Path::Sse2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_portable, Shape::TinyParagraphs, kovrin::scan::Path::Portable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, crlf_runs_avx2, Shape::CrLfRuns, kovrin::scan::Path::Avx2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, crlf_runs_sse2, Shape::CrLfRuns, kovrin::scan::Path::Sse2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, crlf_runs_portable, Shape::CrLfRuns, kovrin::scan::Path::Portable)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

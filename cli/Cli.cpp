@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <system_error>
 #include <utility>
-#include <ostream>
 #include <vector>
 
 #include "cli/ConsoleMessages.h"
@@ -15,6 +15,7 @@
 #include "engine/Paths.h"
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
+#include "platform/Unicode.h"
 
 namespace kovrin::cli {
 
@@ -177,7 +178,7 @@ private:
         const auto equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
         const auto known = std::find_if(kOptions.begin(), kOptions.end(),
-                                       [&](const OptionSpec& s) { return s.longName == name; });
+                                        [&](const OptionSpec& s) { return s.longName == name; });
         const std::string shown = "--" + std::string(name);
         if (known == kOptions.end()) return "不明なオプションです: " + shown;
         if (!known->takesValue) {
@@ -194,7 +195,7 @@ private:
         for (std::size_t i = 0; i < cluster.size(); ++i) {
             const char c = cluster[i];
             const auto known = std::find_if(kOptions.begin(), kOptions.end(),
-                                           [&](const OptionSpec& s) { return s.shortName == c; });
+                                            [&](const OptionSpec& s) { return s.shortName == c; });
             const std::string shown = std::string("-") + c;
             if (c == '\0' || known == kOptions.end()) return "不明なオプションです: " + shown;
             if (known->takesValue) {
@@ -212,7 +213,7 @@ private:
         Invocation& inv = *invocation_;
         switch (option) {
             case Option::Output:
-                inv.output = PathFromUtf8(value);
+                inv.output = text::PathFromUtf8OrReplace(value);
                 break;
             case Option::NoFrame:
                 inv.options.tagHeader = false;
@@ -291,29 +292,30 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
     }
 
     // Standard input that holds a document holds no answers.
-    const bool readsStandardInput =
-        std::find(invocation.sources.begin(), invocation.sources.end(), kStandardStream) != invocation.sources.end();
-    const Overwrite overwrite = invocation.force                       ? Overwrite::Replace
+    const bool readsStandardInput = std::find(invocation.sources.begin(), invocation.sources.end(),
+                                              kStandardStream) != invocation.sources.end();
+    const Overwrite overwrite = invocation.force                      ? Overwrite::Replace
                                 : inIsTerminal && !readsStandardInput ? Overwrite::Ask
-                                                                       : Overwrite::Keep;
+                                                                      : Overwrite::Keep;
     ConsoleMessages console(err, in, overwrite);
-    const platform::SystemTextEncoder encoder;
+    const text::SystemTextEncoder encoder;
     const auto files = platform::MakeFileService({invocation.durable, {}});
     // The save files this call has written, and the sources they were written for.
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> written;
     bool allConverted = true;
     for (const std::string& arg : invocation.sources) {
-        const std::filesystem::path source = PathFromUtf8(arg);
+        const std::filesystem::path source = text::PathFromUtf8OrReplace(arg);
         const bool toStandardOutput =
             invocation.output ? *invocation.output == kStandardStream : arg == kStandardStream;
-        const std::filesystem::path save = toStandardOutput ? std::filesystem::path()
+        const std::filesystem::path save = toStandardOutput    ? std::filesystem::path()
                                            : invocation.output ? *invocation.output
                                                                : ProposeSavePath(source);
         if (const auto earlier = std::find_if(written.begin(), written.end(),
                                               [&](const auto& w) { return SameFile(w.first, save); });
             earlier != written.end()) {
-            err << kProgramName << ": " << Utf8FromPath(source) << ": 保存ファイル " << Utf8FromPath(save)
-                << " には " << Utf8FromPath(earlier->second) << " を変換して書いたので、上書きしません。\n"
+            err << kProgramName << ": " << text::Utf8FromPathOrReplace(source) << ": 保存ファイル "
+                << text::Utf8FromPathOrReplace(save) << " には "
+                << text::Utf8FromPathOrReplace(earlier->second) << " を変換して書いたので、上書きしません。\n"
                 << std::flush;
             allConverted = false;
             continue;

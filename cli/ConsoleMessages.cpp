@@ -4,7 +4,8 @@
 #include <ostream>
 
 #include "cli/Cli.h"
-#include "engine/Paths.h"
+#include "messages/Messages.h"
+#include "platform/Unicode.h"
 
 namespace kovrin::cli {
 
@@ -21,9 +22,9 @@ bool IsYes(const std::string& reply) {
 std::string ConsoleLine(const Message& message) {
     std::string line(kProgramName);
     line += ": ";
-    line += Utf8FromPath(message.path);
+    line += text::Utf8FromPathOrReplace(message.path);
     line += ": ";
-    line += MessageSentence(message.kind);
+    line += messages::Sentence(message.kind);
     return line;
 }
 

@@ -47,7 +47,4 @@ private:
     wchar_t highSurrogate_ = 0;  // the first half of a character whose second half comes next
 };
 
-// The UTF-8 form of UTF-16 text; false where it holds a lone surrogate, which UTF-8 cannot carry.
-bool Utf8FromWide(const std::wstring& wide, std::string& utf8);
-
 }  // namespace kovrin::cli

@@ -8,5 +8,6 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     kovrin::platform::PrepareStandardStreams();
-    return kovrin::cli::Main(args, std::cin, kovrin::platform::StandardInputIsTerminal(), std::cout, std::cerr);
+    return kovrin::cli::Main(args, std::cin, kovrin::platform::StandardInputIsTerminal(), std::cout,
+                             std::cerr);
 }

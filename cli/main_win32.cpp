@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cli/Cli.h"
 #include "cli/ConsoleStreams.h"
 #include "platform/Console.h"
+#include "platform/Unicode.h"
 
 int wmain(int argc, wchar_t** argv) {
     kovrin::cli::ConsoleOutputBuffer outBuffer(::GetStdHandle(STD_OUTPUT_HANDLE));
@@ -21,15 +23,17 @@ int wmain(int argc, wchar_t** argv) {
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        std::string arg;
         // A lone surrogate (possible in a Windows file name) has no UTF-8 form; a stand-in
         // character would name another file, so nothing is done.
-        if (!kovrin::cli::Utf8FromWide(argv[i], arg)) {
+        const std::wstring_view wide(argv[i]);
+        std::optional<std::string> arg =
+            kovrin::text::Utf8FromUtf16OrRefuse(std::u16string(wide.begin(), wide.end()));
+        if (!arg) {
             err << kovrin::cli::kProgramName << ": 引数 " << i << " は Unicode の文字として読めません。\n"
                 << std::flush;
             return kovrin::cli::kUsageError;
         }
-        args.push_back(std::move(arg));
+        args.push_back(std::move(*arg));
     }
     kovrin::platform::PrepareStandardStreams();
     return kovrin::cli::Main(args, in, kovrin::platform::StandardInputIsTerminal(), out, err);

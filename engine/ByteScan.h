@@ -46,7 +46,12 @@ constexpr std::size_t kCopy = kBlock + 16;
 // Whether the processor this runs on can take `path`.
 bool Supported(Path path);
 
-// The path the engine uses: the fastest one the processor has, unless Use chose another.
+// The path a value of the environment variable KOVRIN_SCAN names ("portable", "sse2", "avx2"),
+// if the processor has it; else, as without the variable (nullptr), the fastest it has.
+Path Chosen(const char* forced);
+
+// The path the engine uses: chosen once, at its first use, by Chosen(KOVRIN_SCAN), unless Use
+// chose another since.
 Path Active();
 
 // Makes the engine use `path` from now on, if the processor has it; returns whether it does. For

@@ -3,7 +3,6 @@
 #include "engine/ByteSink.h"
 #include "engine/FileError.h"
 #include "engine/FileProc.h"
-#include "engine/Paths.h"
 
 namespace kovrin {
 
@@ -23,41 +22,7 @@ private:
     SaveFile& file_;
 };
 
-bool IsAboutPath(MessageKind kind) {
-    return kind == MessageKind::SourceMissing || kind == MessageKind::Overwrite;
-}
-
 }  // namespace
-
-std::string_view MessageSentence(MessageKind kind) {
-    switch (kind) {
-    case MessageKind::SourceMissing: return "このファイルはありません。処理を中止します。";
-    case MessageKind::Overwrite: return "このファイルは存在します。上書きしてもよいですか？";
-    case MessageKind::Succeeded: return "タグの追加が正常終了しました。";
-    case MessageKind::FileError: break;
-    }
-    return "ファイル操作時にエラーが発生しました。";
-}
-
-std::string_view MessageCaption(MessageKind kind) {
-    switch (kind) {
-    case MessageKind::SourceMissing: return "KOVRIN - ファイル読み取りエラー";
-    case MessageKind::Overwrite: return "KOVRIN - 保存ファイル";
-    case MessageKind::Succeeded: return "KOVRIN - 正常終了";
-    case MessageKind::FileError: break;
-    }
-    return "KOVRIN - ファイルエラー";
-}
-
-std::string MessageText(const Message& message) {
-    std::string text;
-    if (IsAboutPath(message.kind)) {
-        text = Utf8FromPath(message.path);
-        text += "\n\n";
-    }
-    text += MessageSentence(message.kind);
-    return text;
-}
 
 RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem::path& save,
                      const ConversionOptions& options, MessageService& messages, FileService& files,

@@ -27,23 +27,16 @@ enum class MessageKind {
 };
 
 // A message of a run: what happened, the path it concerns and the buttons to offer. The path is
-// the source for SourceMissing and FileError, the save path for Overwrite and Succeeded.
+// the source for SourceMissing and FileError, the save path for Overwrite and Succeeded. The
+// engine has no words for it: each front end words it (messages/).
 struct Message {
     MessageKind kind;
     std::filesystem::path path;
     Buttons buttons;
 };
 
-// The message as the window shows it, UTF-8: a text about a path begins with the path, followed
-// by an empty line and the sentence.
-std::string MessageText(const Message& message);
-std::string_view MessageCaption(MessageKind kind);
-
-// The sentence of each message, the same in every front end.
-std::string_view MessageSentence(MessageKind kind);
-
 // Shows a modal message box: the windows use real boxes, the command line its console, tests a
-// script. Each front end words the message itself.
+// script.
 class MessageService {
 public:
     virtual ~MessageService() = default;
@@ -78,8 +71,7 @@ public:
 
     // Creates the save file with sharing denied; nullptr when the save path cannot be written or
     // names `source` by any name, in which case nothing is created or changed.
-    virtual std::unique_ptr<SaveFile> Create(const std::filesystem::path& path,
-                                             const SourceFile& source) = 0;
+    virtual std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) = 0;
 };
 
 // How a run ended.
@@ -90,7 +82,6 @@ enum class RunEnd {
     Succeeded,      // the save file was written; the window moves the focus to its quit button
     Failed,         // the file error message was shown
 };
-
 
 // What a run starts from.
 struct RunInputs {

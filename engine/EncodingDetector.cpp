@@ -154,7 +154,7 @@ constexpr int kCells = 94;
 
 // Jis0208 as a table, read once per double-byte character of each reading.
 constexpr auto kJis0208 = [] {
-    std::array<Kind, kRows * kCells> kinds{};
+    std::array<Kind, std::size_t{kRows} * kCells> kinds{};
     for (int row = 1; row <= kRows; ++row) {
         for (int cell = 1; cell <= kCells; ++cell)
             kinds[static_cast<std::size_t>((row - 1) * kCells + cell - 1)] = Jis0208(row, cell);

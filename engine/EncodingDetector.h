@@ -35,7 +35,7 @@ enum class DetectedEncoding { CantTell, Utf8, Iso2022Jp, EucJp, ShiftJis, Utf16L
 // min(size, kDetectionBytes) bytes; more are not read. Enough to reach the Japanese of a text
 // that opens with pages of ASCII, and few enough that judging them costs a run nothing it could
 // measure (bench/detector has the figures).
-inline constexpr std::size_t kDetectionBytes = 64 * 1024;
+inline constexpr std::size_t kDetectionBytes = std::size_t{64} * 1024;
 
 // Names the encoding of `head`, the first bytes of a source (it may end inside a character).
 DetectedEncoding DetectEncoding(std::string_view head);

@@ -17,9 +17,12 @@ std::string_view UpToZero(const std::string& text) {
 
 std::string_view EncodingName(Encoding encoding) {
     switch (encoding) {
-    case Encoding::ShiftJis: return "shift_jis";
-    case Encoding::EucJp: return "euc-jp";
-    case Encoding::Iso2022Jp: break;
+        case Encoding::ShiftJis:
+            return "shift_jis";
+        case Encoding::EucJp:
+            return "euc-jp";
+        case Encoding::Iso2022Jp:
+            break;
     }
     return "iso-2022-jp";
 }
@@ -40,26 +43,46 @@ private:
     std::string text_;
 };
 
+// The options of a paragraph read as it stands, without markup.
+const ConversionOptions& NoMarkup() {
+    static const ConversionOptions options = [] {
+        ConversionOptions plain;
+        plain.tagP = false;
+        plain.tagBr = false;
+        return plain;
+    }();
+    return options;
+}
+
 }  // namespace
 
+FileProc MakeFileProc(const ConversionOptions& options, const TextEncoder& encoder) {
+    const Encoding head = HeadEncoding(options);
+    FileProc engine;
+    engine.options = options;
+    engine.options.titleText = encoder.Encode(options.titleText, head);
+    engine.options.cssHref = encoder.Encode(options.cssHref, head);
+    return engine;
+}
+
 std::string FileProc::GetFrame(std::int32_t part) const {
-    if (bTagHeader == 0) return {};
+    if (!options.tagHeader) return {};
     if (part != 0) return "</body>\r\n</html>";
 
     std::string head = "<html>\r\n<head>\r\n";
-    const std::string_view title = UpToZero(strTitle);
-    if (bTitle != 0 && !title.empty()) {
+    const std::string_view title = UpToZero(options.titleText);
+    if (options.title && !title.empty()) {
         head += "<title>";
         head += title;
         head += "</title>\r\n";
     }
-    if (bCharCode != 0 && nCharCode >= 0) {
+    if (options.charCode && options.charCodeIndex >= 0) {
         head += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
-        head += EncodingName(DeclaredEncoding(nCharCode));
+        head += EncodingName(DeclaredEncoding(options.charCodeIndex));
         head += "\">\r\n";
     }
-    const std::string_view href = UpToZero(strCss);
-    if (bCss != 0 && !href.empty()) {
+    const std::string_view href = UpToZero(options.cssHref);
+    if (options.css && !href.empty()) {
         head += "<link rel=\"STYLESHEET\" href=\"";
         head += href;
         head += "\" type=\"text/css\">\r\n";
@@ -68,15 +91,13 @@ std::string FileProc::GetFrame(std::int32_t part) const {
     return head;
 }
 
-std::string FileProc::ReadParagraph(SourceReader& source, std::int64_t& offset,
-                                    std::int64_t size) const {
+std::string FileProc::ReadParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) const {
     StringSink sink;
-    MarkParagraphs(source, offset, size, ParagraphMarkup{}, sink);
+    MarkParagraphs(source, offset, size, NoMarkup(), Extent::NextParagraph, sink);
     return sink.Take();
 }
 
-std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset,
-                                   std::int64_t size) const {
+std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) const {
     StringSink sink;
     TagParagraph(source, offset, size, sink);
     return sink.Take();
@@ -84,13 +105,13 @@ std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset,
 
 void FileProc::TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size,
                             ByteSink& sink) const {
-    MarkParagraphs(source, offset, size, ParagraphMarkup{bTagP != 0, bTagBr != 0, false}, sink);
+    MarkParagraphs(source, offset, size, options, Extent::NextParagraph, sink);
 }
 
 void FileProc::TagBody(SourceReader& source, ByteSink& sink) const {
     // The paragraphs from the start, as calls of TagParagraph would give them one by one.
     std::int64_t offset = 0;
-    MarkParagraphs(source, offset, source.Size(), ParagraphMarkup{bTagP != 0, bTagBr != 0, true}, sink);
+    MarkParagraphs(source, offset, source.Size(), options, Extent::WholeBody, sink);
 }
 
 std::string FileProc::InsertBr(std::string_view text) {

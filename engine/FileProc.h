@@ -4,41 +4,29 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Options.h"
+
 namespace kovrin {
 
 class ByteSink;
 class SourceReader;
 
-// The encodings a page can declare, numbered as nCharCode numbers them.
-enum class Encoding : std::int32_t { Iso2022Jp = 0, ShiftJis = 1, EucJp = 2 };
-
-// The encoding that the meta element names for an nCharCode of 0 or more: past the last, the first.
-constexpr Encoding DeclaredEncoding(std::int32_t nCharCode) {
-    return nCharCode == 1 ? Encoding::ShiftJis : nCharCode == 2 ? Encoding::EucJp : Encoding::Iso2022Jp;
-}
-
-// The conversion engine. The owner sets the nine option fields directly; the operations only
-// read them and return new byte strings or hand them to a sink. The engine never writes a file.
+// The conversion engine. The owner sets its options directly; the operations only read them and
+// return new byte strings or hand them to a sink. The engine never writes a file.
 class FileProc {
 public:
-    std::uint8_t bTagP = 0;       // enclose each paragraph in p
-    std::uint8_t bTagBr = 0;      // mark line breaks with br
-    std::uint8_t bTagHeader = 0;  // write the document frame at all
-    std::uint8_t bTitle = 0;      // write a title element
-    std::string strTitle;         // title bytes, code page 932
-    std::uint8_t bCharCode = 0;   // write the Content-Type meta element
-    std::int32_t nCharCode = 0;   // 0 iso-2022-jp, 1 shift_jis, 2 euc-jp; negative: none
-    std::uint8_t bCss = 0;        // write the style sheet link
-    std::string strCss;           // href bytes of the style sheet
+    // The options it follows; the title and href are the bytes the head holds, in the encoding it
+    // is written in (HeadEncoding).
+    ConversionOptions options;
 
-    // part 0: the head text; any other part: the tail text. Both empty without bTagHeader.
+    // part 0: the head text; any other part: the tail text. Both empty without options.tagHeader.
     std::string GetFrame(std::int32_t part) const;
 
     // The next paragraph from `offset` on, cut before its first 0x00 byte. Moves `offset` past
     // the paragraph and its separator, or to size + 1 once the source is used up.
     std::string ReadParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) const;
 
-    // The next paragraph with the p and br markup that bTagP and bTagBr ask for.
+    // The next paragraph with the p and br markup that options.tagP and options.tagBr ask for.
     std::string TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) const;
 
     // The same, appended to `sink` as it is made: a paragraph of any size passes through memory
@@ -52,5 +40,8 @@ public:
     // `text` with "<br>" before each CR LF line break that the markup rules mark.
     static std::string InsertBr(std::string_view text);
 };
+
+// An engine set to `options`, the title and href encoded by `encoder` in the head's encoding.
+FileProc MakeFileProc(const ConversionOptions& options, const TextEncoder& encoder);
 
 }  // namespace kovrin

@@ -65,12 +65,6 @@ std::uint64_t From(std::size_t n) {
     return ~Below(n);
 }
 
-// What the loop below is asked to do.
-struct Rules {
-    bool tagP;
-    bool wholeBody;  // on to the end of the source; else stop after one paragraph
-};
-
 // A text in memory, with the padding a scan reads past its end.
 class PaddedText {
 public:
@@ -88,6 +82,16 @@ private:
     std::string bytes_;
     std::size_t size_;
 };
+
+// The options of a text marked as one line break after another, without paragraphs.
+const ConversionOptions& NoParagraphs() {
+    static const ConversionOptions options = [] {
+        ConversionOptions plain;
+        plain.tagP = false;
+        return plain;
+    }();
+    return options;
+}
 
 enum class Phase : unsigned char {
     Start,  // a paragraph begins at `start`, not yet looked at
@@ -107,11 +111,14 @@ enum class Phase : unsigned char {
 // kParagraphs: separators end paragraphs and 0x00 cuts their text; else the source is one text,
 // as InsertBr takes it. kTagBr: line breaks are marked.
 template <class Scan, bool kParagraphs, bool kTagBr, class Source>
-void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, const Rules rules,
-              ByteSink& sink) {
+void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, const ConversionOptions& options,
+              const Extent extent, ByteSink& sink) {
     if (offset > size) return;
-    const Literal open = rules.tagP ? kParagraphOpen : kNothing;
-    const Literal close = rules.tagP ? kParagraphClose : kNothing;
+    // Held apart from the options: the sink's stores could change them for all the compiler knows.
+    const bool tagP = options.tagP;
+    const bool wholeBody = extent == Extent::WholeBody;
+    const Literal open = tagP ? kParagraphOpen : kNothing;
+    const Literal close = tagP ? kParagraphClose : kNothing;
     // A paragraph that is one empty line, as a run of CR LF makes them, four times in a row.
     std::array<char, 96> emptyParagraphs{};
     std::size_t emptyParagraph = 0;
@@ -124,9 +131,9 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
     }
     for (std::size_t i = 1; i < 4; ++i)
         std::memcpy(emptyParagraphs.data() + i * emptyParagraph, emptyParagraphs.data(), emptyParagraph);
-    const bool skipEmptyRuns = kParagraphs && rules.wholeBody;
+    const bool skipEmptyRuns = kParagraphs && wholeBody;
     // A line break followed by the end of the text is followed by "</p>" with p on.
-    const std::uint64_t tagAtTextEnd = rules.tagP ? ~std::uint64_t{0} : 0;
+    const std::uint64_t tagAtTextEnd = tagP ? ~std::uint64_t{0} : 0;
 
     Phase phase = Phase::Start;
     std::size_t start = 0;     // Start: where the paragraph begins, in the piece
@@ -352,7 +359,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                     closeText(i + 2);  // the paragraph keeps the separator's first CR LF
                 }
                 // A separator at i ends the paragraph.
-                if (!rules.wholeBody) {
+                if (!wholeBody) {
                     offset = pos + static_cast<std::int64_t>(i + 4);
                     finished = true;
                     break;
@@ -411,40 +418,42 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
 #endif
 
 template <bool kParagraphs, bool kTagBr, class Source>
-KOVRIN_FLATTEN void MarkPortable(Source& source, std::int64_t& offset, std::int64_t size, Rules rules,
-                                 ByteSink& sink) {
-    MarkLoop<scan::PortableScan, kParagraphs, kTagBr>(source, offset, size, rules, sink);
+KOVRIN_FLATTEN void MarkPortable(Source& source, std::int64_t& offset, std::int64_t size,
+                                 const ConversionOptions& options, Extent extent, ByteSink& sink) {
+    MarkLoop<scan::PortableScan, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
 }
 
 #ifdef KOVRIN_SCAN_SSE2
 template <bool kParagraphs, bool kTagBr, class Source>
-KOVRIN_FLATTEN void MarkSse2(Source& source, std::int64_t& offset, std::int64_t size, Rules rules,
-                             ByteSink& sink) {
-    MarkLoop<scan::Sse2Scan, kParagraphs, kTagBr>(source, offset, size, rules, sink);
+KOVRIN_FLATTEN void MarkSse2(Source& source, std::int64_t& offset, std::int64_t size,
+                             const ConversionOptions& options, Extent extent, ByteSink& sink) {
+    MarkLoop<scan::Sse2Scan, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
 }
 #endif
 
 #ifdef KOVRIN_SCAN_AVX2
 template <bool kParagraphs, bool kTagBr, class Source>
 KOVRIN_AVX2_FUNCTION KOVRIN_FLATTEN void MarkAvx2(Source& source, std::int64_t& offset, std::int64_t size,
-                                                  Rules rules, ByteSink& sink) {
-    MarkLoop<scan::Avx2Scan, kParagraphs, kTagBr>(source, offset, size, rules, sink);
+                                                  const ConversionOptions& options, Extent extent,
+                                                  ByteSink& sink) {
+    MarkLoop<scan::Avx2Scan, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
 }
 #endif
 
 template <bool kParagraphs, bool kTagBr, class Source>
-void Mark(Source& source, std::int64_t& offset, std::int64_t size, Rules rules, ByteSink& sink) {
+void Mark(Source& source, std::int64_t& offset, std::int64_t size, const ConversionOptions& options,
+          Extent extent, ByteSink& sink) {
     switch (scan::Active()) {
         case scan::Path::Avx2:
 #ifdef KOVRIN_SCAN_AVX2
-            MarkAvx2<kParagraphs, kTagBr>(source, offset, size, rules, sink);
+            MarkAvx2<kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
             return;
 #else
             break;
 #endif
         case scan::Path::Sse2:
 #ifdef KOVRIN_SCAN_SSE2
-            MarkSse2<kParagraphs, kTagBr>(source, offset, size, rules, sink);
+            MarkSse2<kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
             return;
 #else
             break;
@@ -452,25 +461,24 @@ void Mark(Source& source, std::int64_t& offset, std::int64_t size, Rules rules, 
         case scan::Path::Portable:
             break;
     }
-    MarkPortable<kParagraphs, kTagBr>(source, offset, size, rules, sink);
+    MarkPortable<kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
 }
 
 }  // namespace
 
-void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size, ParagraphMarkup markup,
-                    ByteSink& sink) {
-    const Rules rules{markup.tagP, markup.wholeBody};
-    if (markup.tagBr) {
-        Mark<true, true>(source, offset, size, rules, sink);
+void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size,
+                    const ConversionOptions& options, Extent extent, ByteSink& sink) {
+    if (options.tagBr) {
+        Mark<true, true>(source, offset, size, options, extent, sink);
     } else {
-        Mark<true, false>(source, offset, size, rules, sink);
+        Mark<true, false>(source, offset, size, options, extent, sink);
     }
 }
 
 void MarkLineBreaks(std::string_view text, ByteSink& sink) {
     PaddedText padded(text);
     std::int64_t offset = 0;
-    Mark<false, true>(padded, offset, padded.Size(), Rules{false, true}, sink);
+    Mark<false, true>(padded, offset, padded.Size(), NoParagraphs(), Extent::WholeBody, sink);
 }
 
 }  // namespace kovrin

@@ -8,19 +8,4 @@ Encoding HeadEncoding(const ConversionOptions& options) {
     return DeclaredEncoding(options.charCodeIndex);
 }
 
-FileProc MakeFileProc(const ConversionOptions& options, const TextEncoder& encoder) {
-    const Encoding head = HeadEncoding(options);
-    FileProc engine;
-    engine.bTagP = options.tagP ? 1 : 0;
-    engine.bTagBr = options.tagBr ? 1 : 0;
-    engine.bTagHeader = options.tagHeader ? 1 : 0;
-    engine.bTitle = options.title ? 1 : 0;
-    engine.strTitle = encoder.Encode(options.titleText, head);
-    engine.bCharCode = options.charCode ? 1 : 0;
-    engine.nCharCode = options.charCodeIndex;
-    engine.bCss = options.css ? 1 : 0;
-    engine.strCss = encoder.Encode(options.cssHref, head);
-    return engine;
-}
-
 }  // namespace kovrin

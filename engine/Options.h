@@ -4,9 +4,31 @@
 #include <string>
 #include <string_view>
 
-#include "engine/FileProc.h"
-
 namespace kovrin {
+
+// The encodings a page can declare, numbered as the options number them.
+enum class Encoding : std::int32_t { Iso2022Jp = 0, ShiftJis = 1, EucJp = 2 };
+
+// The encoding that the meta element names for an index of 0 or more: past the last, the first.
+constexpr Encoding DeclaredEncoding(std::int32_t index) {
+    return index == 1 ? Encoding::ShiftJis : index == 2 ? Encoding::EucJp : Encoding::Iso2022Jp;
+}
+
+// The options of a conversion, one set from the window's controls or the command line's options
+// to the markup of each paragraph: every part of the program reads the same fields. They start as
+// the window opens. The title and the style sheet href are UTF-8 as typed; the engine holds them
+// as the bytes the head is written in (FileProc).
+struct ConversionOptions {
+    bool tagP = true;                // enclose each paragraph in p
+    bool tagBr = true;               // mark line breaks with br
+    bool tagHeader = true;           // write the document frame at all
+    bool title = true;               // write a title element
+    std::string titleText;           // its text; empty: no element
+    bool charCode = true;            // write the Content-Type meta element
+    std::int32_t charCodeIndex = 0;  // the Encoding it names; negative: none selected, no element
+    bool css = true;                 // write the style sheet link
+    std::string cssHref;             // its href; empty: no element
+};
 
 // Turns text the user typed (UTF-8) into the bytes of an encoding: the system's converters do it
 // (platform/), tests may keep the bytes as they are.
@@ -16,25 +38,8 @@ public:
     virtual std::string Encode(std::string_view utf8, Encoding encoding) const = 0;
 };
 
-// The nine option values of a run, as the window's controls hold them: the title and the style
-// sheet href as typed, in UTF-8.
-struct ConversionOptions {
-    bool tagP = true;
-    bool tagBr = true;
-    bool tagHeader = true;
-    bool title = true;
-    std::string titleText;
-    bool charCode = true;
-    std::int32_t charCodeIndex = 0;  // -1: no encoding selected
-    bool css = true;
-    std::string cssHref;
-};
-
 // The encoding in which the head's texts (title and href) are written: the one the meta element
 // declares where it is written, code page 932 where it is not.
 Encoding HeadEncoding(const ConversionOptions& options);
-
-// An engine set to `options`: the flags copied, the title and href encoded in the head's encoding.
-FileProc MakeFileProc(const ConversionOptions& options, const TextEncoder& encoder);
 
 }  // namespace kovrin

@@ -9,17 +9,9 @@ std::filesystem::path ProposeSavePath(const std::filesystem::path& source) {
     const string_type& native = source.native();
     const auto dot = native.rfind(static_cast<string_type::value_type>('.'));
     string_type proposed = dot == string_type::npos ? string_type{} : native.substr(0, dot);
-    for (const char c : {'.', 'h', 't', 'm', 'l'}) proposed.push_back(static_cast<string_type::value_type>(c));
+    for (const char c : {'.', 'h', 't', 'm', 'l'})
+        proposed.push_back(static_cast<string_type::value_type>(c));
     return std::filesystem::path(std::move(proposed));
-}
-
-std::string Utf8FromPath(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return {utf8.begin(), utf8.end()};
-}
-
-std::filesystem::path PathFromUtf8(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 }  // namespace kovrin

@@ -1,17 +1,35 @@
 #include "form/MainForm.h"
 
-#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "engine/Paths.h"
-#include "form/Text.h"
+#include "messages/Messages.h"
+#include "platform/Unicode.h"
 
 namespace kovrin::form {
 
 namespace {
 
-constexpr Box BadFileNameBox() {
-    return {"指定したファイル名が正しくありませんでした。", "KOVRIN - エラー", Buttons::Ok};
+Box BadFileNameBox() {
+    return {std::string(messages::kBadFileName), messages::kBadFileNameCaption, Buttons::Ok};
+}
+
+// A path typed, chosen or handed over that names no file in Unicode (it holds a lone surrogate).
+class BadFileName : public std::runtime_error {
+public:
+    BadFileName() : std::runtime_error("the path holds a lone surrogate") {}
+};
+
+// The path an edit box's text names. Never a stand-in character for one it cannot convert: that
+// would name another file.
+std::filesystem::path PathOf(std::u16string_view typed) {
+    std::optional<std::filesystem::path> path = text::PathFromUtf16OrRefuse(typed);
+    if (!path) throw BadFileName();
+    return std::move(*path);
 }
 
 // The run's messages as the window's boxes.
@@ -20,7 +38,7 @@ public:
     explicit BoxMessages(FormView& view) : view_(view) {}
 
     Answer Show(const Message& message) override {
-        return view_.ShowBox({MessageText(message), MessageCaption(message.kind), message.buttons});
+        return view_.ShowBox({messages::BoxText(message), messages::Caption(message.kind), message.buttons});
     }
 
 private:
@@ -91,21 +109,27 @@ ConversionOptions MainForm::Options() const {
     options.tagBr = Checked(Control::chkTagBr);
     options.tagHeader = Checked(Control::chkTagHeader);
     options.title = Checked(Control::chkTitle);
-    options.titleText = Utf8FromUtf16(Text(Control::txtTitle));
+    options.titleText = text::Utf8FromUtf16OrReplace(Text(Control::txtTitle));
     options.charCode = Checked(Control::chkCharCode);
     options.charCodeIndex = charCode_;
     options.css = Checked(Control::chkCss);
-    options.cssHref = Utf8FromUtf16(Text(Control::txtCss));
+    options.cssHref = text::Utf8FromUtf16OrReplace(Text(Control::txtCss));
     return options;
 }
 
 void MainForm::btnGoClick() {
+    // A path with a lone surrogate names no file in Unicode; kovrin-convert.exe refuses it too.
+    if (!text::IsWellFormedUtf16(Text(Control::txtFile)) ||
+        !text::IsWellFormedUtf16(Text(Control::txtSave))) {
+        view_.ShowBox(BadFileNameBox());
+        return;
+    }
     BoxMessages messages(view_);
     // The paths and options are read inside the run, so that a failure to convert them ends on
     // the run's own error path.
     const RunEnd end = RunConversion(
         [this] {
-            return RunInputs{PathFromText(Text(Control::txtFile)), PathFromText(Text(Control::txtSave)), Options()};
+            return RunInputs{PathOf(Text(Control::txtFile)), PathOf(Text(Control::txtSave)), Options()};
         },
         messages, files_, encoder_);
     if (end == RunEnd::Succeeded) view_.Focus(Control::btnQuit);
@@ -118,6 +142,32 @@ void MainForm::btnFileClick() {
     ProposeSavePathFor(lastChoice_->path);
 }
 
+std::optional<std::filesystem::path> SourceFileArgument(std::span<const std::filesystem::path> arguments) {
+    if (arguments.empty()) return std::nullopt;
+    const std::filesystem::path& argument = arguments.front();
+    const auto& native = argument.native();
+    if (native.empty() || native.front() == '-') return std::nullopt;
+    // Made absolute as the open-file dialog gives a path; as it is where the current folder is gone.
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+    return error ? argument : absolute;
+}
+
+void MainForm::TakeStartArguments(std::span<const std::filesystem::path> arguments) {
+    if (const std::optional<std::filesystem::path> source = SourceFileArgument(arguments))
+        TakeSourceFile(text::Utf16FromPathOrReplace(*source));
+}
+
+bool MainForm::TakesDrop(std::span<const DroppedItem> items) {
+    return items.size() == 1 && !items.front().path.empty() && !items.front().folder;
+}
+
+bool MainForm::Drop(std::span<const DroppedItem> items) {
+    if (!TakesDrop(items)) return false;
+    TakeSourceFile(items.front().path);
+    return true;
+}
+
 void MainForm::TakeSourceFile(std::u16string_view path) {
     FileChoice choice{std::u16string(path), lastChoice_ ? lastChoice_->fileType : 0};
     lastChoice_ = std::move(choice);
@@ -127,7 +177,7 @@ void MainForm::TakeSourceFile(std::u16string_view path) {
 void MainForm::ProposeSavePathFor(const std::u16string& path) {
     try {
         SetText(Control::txtFile, path);
-        SetText(Control::txtSave, TextFromPath(ProposeSavePath(PathFromText(path))));
+        SetText(Control::txtSave, text::Utf16FromPathOrReplace(ProposeSavePath(PathOf(path))));
     } catch (...) {
         // Whatever went wrong, the user is told the name was not right; a path already written
         // to the source box stays there.
@@ -149,9 +199,8 @@ void MainForm::btnAboutClick() {
     view_.Focus(Control::btnAbout);
 }
 
-void MainForm::btnQuitClick() {
-    // At once, without closing the window: exit handlers run and buffered output is flushed.
-    std::exit(0);
+ExitRequest MainForm::btnQuitClick() const {
+    return {0};
 }
 
 }  // namespace kovrin::form

@@ -3,7 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,9 +41,9 @@ inline constexpr std::size_t kControlCount = 15;
 // Every control is a tab stop, in this order; the radio group is one stop, at its selected item.
 // Shift+Tab goes backwards, after the last the first follows, disabled controls are passed over.
 inline constexpr std::array<Control, kControlCount> kTabOrder = {
-    Control::txtFile,     Control::btnFile,      Control::txtSave, Control::chkTagHeader, Control::chkTitle,
-    Control::txtTitle,    Control::chkCharCode,  Control::rgrpCharCode, Control::chkCss,  Control::txtCss,
-    Control::chkTagP,     Control::chkTagBr,     Control::btnGo,   Control::btnAbout,     Control::btnQuit,
+    Control::txtFile,  Control::btnFile,     Control::txtSave,      Control::chkTagHeader, Control::chkTitle,
+    Control::txtTitle, Control::chkCharCode, Control::rgrpCharCode, Control::chkCss,       Control::txtCss,
+    Control::chkTagP,  Control::chkTagBr,    Control::btnGo,        Control::btnAbout,     Control::btnQuit,
 };
 
 // The open-file dialog's file types in the order it lists them.
@@ -89,6 +92,29 @@ public:
     virtual void ShowAbout() = 0;
 };
 
+// A thing dropped on the window, as its view finds it.
+struct DroppedItem {
+    std::u16string path;  // empty where it is no local file (a web link, say)
+    bool folder = false;  // a folder, or a link to one
+};
+
+// What the quit button asks of the program: to end the process at once with `status`.
+struct ExitRequest {
+    int status = 0;
+};
+
+// The source file the program's arguments name (see MainForm::TakeStartArguments), made absolute;
+// nothing where they name none.
+std::optional<std::filesystem::path> SourceFileArgument(std::span<const std::filesystem::path> arguments);
+
+// What a program's start-up hands its window: the services of the runs and the way the process
+// ends, which the window calls on the start-up's behalf when the model asks for it.
+struct Services {
+    FileService& files;
+    const TextEncoder& encoder;
+    std::function<void(int status)> exit;
+};
+
 class MainForm {
 public:
     // The window as it opens: all six check boxes ticked, every control enabled, the three edit
@@ -106,16 +132,30 @@ public:
     void CheckChanged(Control control, bool checked);
     void CharCodeChanged(std::int32_t index);
 
-    // The buttons. 実行 runs a conversion with what the controls hold; 参照... fills the source
+    // The buttons. 実行 runs a conversion with what the controls hold (a path with a lone
+    // surrogate is refused with the bad-name box, never run with a stand-in); 参照... fills the source
     // from the open-file dialog and proposes the save path; About shows the About box with its
-    // button disabled meanwhile; 終了 ends the process at once with status 0.
+    // button disabled meanwhile; 終了 asks for the process to end at once, without closing the
+    // window first, with the status it returns (0).
     void btnGoClick();
     void btnFileClick();
     void btnAboutClick();
-    [[noreturn]] void btnQuitClick();
+    [[nodiscard]] ExitRequest btnQuitClick() const;
 
-    // A source handed to the window in another way (given at start, dropped on it), taken as a
-    // choice in the open-file dialog.
+    // The program's arguments after its name: the first, unless it is empty or begins with "-",
+    // names a source file (a desktop's "Open with" passes it so), made absolute and taken as a
+    // choice in the open-file dialog. Every other argument is ignored.
+    void TakeStartArguments(std::span<const std::filesystem::path> arguments);
+
+    // Whether a drop of `items` is taken: one file, not a folder, as the open-file dialog gives
+    // one file at a time and never a folder. A view asks while a drag passes over the window.
+    static bool TakesDrop(std::span<const DroppedItem> items);
+
+    // Takes a dropped file as a choice in the open-file dialog; false, and nothing done, where
+    // the drop is not taken.
+    bool Drop(std::span<const DroppedItem> items);
+
+    // A source handed to the window in another way, taken as a choice in the open-file dialog.
     void TakeSourceFile(std::u16string_view path);
 
     // The nine option values as the controls hold them, enabled or not: what a run copies.

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr std::array<std::size_t, 16> kBlockSizes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 16, 31, 64, 255, 4096,
-                                                     kovrin::SourceReader::kDefaultBlockSize};
-constexpr std::array<std::int64_t, 8> kReadSizes = {1, 2, 3, 5, 7, 64, 1000,
-                                                    std::numeric_limits<std::int64_t>::max()};
+constexpr std::array<std::size_t, 16> kBlockSizes = {
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 16, 31, 64, 255, 4096, kovrin::SourceReader::kDefaultBlockSize};
+constexpr std::array<std::int64_t, 8> kReadSizes = {1, 2,  3,    5,
+                                                    7, 64, 1000, std::numeric_limits<std::int64_t>::max()};
 
 [[noreturn]] void Fail(const char* what, kovrin::scan::Path path, std::int64_t call, std::int64_t offset) {
     std::fprintf(stderr, "paragraph_fuzzer: %s on the %s path at call %lld (offset %lld)\n", what,
@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const kovrin::scan::Path path : kovrin::testing::SupportedScanPaths()) {
         const kovrin::testing::UsingScanPath using_(path);
         kovrin::FileProc engine;
-        engine.bTagP = tagP ? 1 : 0;
-        engine.bTagBr = tagBr ? 1 : 0;
+        engine.options.tagP = tagP;
+        engine.options.tagBr = tagBr;
         kovrin::testing::MemorySource file(source, readSize);
         kovrin::SourceReader reader(file, length, blockSize);
 

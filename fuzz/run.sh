@@ -18,7 +18,7 @@ seconds=${KOVRIN_FUZZ_SECONDS:-60}
 harnesses="paragraph insert_br run"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DKOVRIN_FUZZ=ON -DKOVRIN_BUILD_UI=OFF -DKOVRIN_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DKOVRIN_FUZZ=ON -DKOVRIN_BUILD_UI=OFF -DKOVRIN_BUILD_BENCH=OFF -DKOVRIN_WERROR=ON >/dev/null
 targets=""
 for h in $harnesses; do targets="$targets ${h}_fuzzer"; done
 # shellcheck disable=SC2086

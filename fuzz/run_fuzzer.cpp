@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/ConversionRun.h"
+#include "engine/FileProc.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/MessageTexts.h"
@@ -98,18 +99,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kovrin::testing::ScriptedMessages messages;
     if (cancel) messages.answers.push_back(kovrin::Answer::Cancel);
 
-    const kovrin::RunEnd end = kovrin::RunConversion(sourcePath, savePath, options, messages, files, kovrin::testing::BytesAsTyped());
+    const kovrin::RunEnd end = kovrin::RunConversion(sourcePath, savePath, options, messages, files,
+                                                     kovrin::testing::BytesAsTyped());
 
     if (files.openSources != 0 || files.openSaves != 0) Fail("a file was left open");
     if (saveExists) {
         if (messages.shown.empty()) Fail("no overwrite question");
         const auto& box = messages.shown.front();
         if (box.text != savePath.string() + kovrin::testing::texts::kOverwrite ||
-            box.caption != kovrin::testing::texts::kOverwriteCaption || box.buttons != kovrin::Buttons::OkCancel)
+            box.caption != kovrin::testing::texts::kOverwriteCaption ||
+            box.buttons != kovrin::Buttons::OkCancel)
             Fail("wrong overwrite question");
     }
     if (cancel) {
-        if (end != kovrin::RunEnd::Cancelled || messages.shown.size() != 1) Fail("Cancel did not end the run");
+        if (end != kovrin::RunEnd::Cancelled || messages.shown.size() != 1)
+            Fail("Cancel did not end the run");
         if (files.files != before) Fail("a cancelled run changed a file");
         return 0;
     }
@@ -120,15 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kovrin::FileProc frame = kovrin::MakeFileProc(options, kovrin::testing::BytesAsTyped());
     const std::string expected =
         frame.GetFrame(0) + kovrin::reference::Body(source, options.tagP, options.tagBr) + frame.GetFrame(1);
-    const bool fails = fault == FaultKind::OpenFails || fault == FaultKind::CreateFails ||
-                       fault == FaultKind::CommitFails || fault == FaultKind::SaveIsSource ||
-                       fault == FaultKind::SaveFolderMissing ||
-                       ((fault == FaultKind::ReadFailsAt || fault == FaultKind::ShrinksTo) && at < sourceSize) ||
-                       (fault == FaultKind::DiskFullAt && at < static_cast<std::int64_t>(expected.size()));
+    const bool fails =
+        fault == FaultKind::OpenFails || fault == FaultKind::CreateFails || fault == FaultKind::CommitFails ||
+        fault == FaultKind::SaveIsSource || fault == FaultKind::SaveFolderMissing ||
+        ((fault == FaultKind::ReadFailsAt || fault == FaultKind::ShrinksTo) && at < sourceSize) ||
+        (fault == FaultKind::DiskFullAt && at < static_cast<std::int64_t>(expected.size()));
     if (fails) {
         if (end != kovrin::RunEnd::Failed) Fail("a failing run did not end Failed");
-        if (last.text != kovrin::testing::texts::kFileError || last.caption != kovrin::testing::texts::kFileErrorCaption ||
-            last.buttons != kovrin::Buttons::Ok)
+        if (last.text != kovrin::testing::texts::kFileError ||
+            last.caption != kovrin::testing::texts::kFileErrorCaption || last.buttons != kovrin::Buttons::Ok)
             Fail("a failing run did not show the file error message");
         auto after = files.files;
         // A source that shrank was changed by someone else; every other file must be as it was.
@@ -137,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (end != kovrin::RunEnd::Succeeded) Fail("a run without a fault did not succeed");
-    if (last.text != kovrin::testing::texts::kSucceeded || last.caption != kovrin::testing::texts::kSucceededCaption ||
-        last.buttons != kovrin::Buttons::Ok)
+    if (last.text != kovrin::testing::texts::kSucceeded ||
+        last.caption != kovrin::testing::texts::kSucceededCaption || last.buttons != kovrin::Buttons::Ok)
         Fail("a successful run did not show the success message");
     auto want = before;
     want[savePath] = expected;

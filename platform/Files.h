@@ -25,7 +25,7 @@ struct SaveSettings {
     std::function<bool(SaveStep)> watch;
 };
 
-// The file layer of this operating system (files_posix.cpp on Linux, files_win32.cpp on Windows).
+// The file layer of this operating system (Files_posix.cpp on Linux, Files_win32.cpp on Windows).
 // On Windows the same guarantees hold in Windows terms: sharing denied is share mode 0 (no
 // program at all can open a held file, and a file open elsewhere cannot be held); devices (NUL,
 // COM1, \\.\...) are refused before anything is opened; the source is known by its volume and

@@ -5,7 +5,7 @@
 
 #include "engine/Options.h"
 
-namespace kovrin::platform {
+namespace kovrin::text {
 
 // Text typed by the user (UTF-8) as code page 932 bytes, the form in which the engine writes the
 // title and the style sheet link of a page in shift_jis or without a declared encoding.
@@ -15,9 +15,9 @@ namespace kovrin::platform {
 //   sequence, an encoded surrogate) is passed on unchanged, one byte at a time, so the conversion
 //   never fails and drops nothing.
 // Throws std::runtime_error only when the system has no code page 932 converter at all.
-std::string Cp932FromUtf8(std::string_view utf8);
+std::string Cp932FromUtf8OrReference(std::string_view utf8);
 
-// The encoder of the runs. Code page 932 is the system's converter (Cp932FromUtf8); EUC-JP and
+// The encoder of the runs. Code page 932 is the system's converter (Cp932FromUtf8OrReference); EUC-JP and
 // ISO-2022-JP are made from it, so a title reads the same whichever encoding the page declares:
 // each character code page 932 gives a place in JIS X 0208 is written there (EUC-JP also
 // writes half-width katakana, with their 0x8E byte), every other character as a reference as
@@ -27,4 +27,4 @@ public:
     std::string Encode(std::string_view utf8, Encoding encoding) const override;
 };
 
-}  // namespace kovrin::platform
+}  // namespace kovrin::text

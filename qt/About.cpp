@@ -9,6 +9,13 @@
 #include <QScreen>
 #include <QStyle>
 
+// Q_INIT_RESOURCE names the resource's registration at the global scope, so it is called there.
+static void InitResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace kovrin::qt {
+
 namespace {
 
 QFont GothicAt(int pixels) {
@@ -27,7 +34,7 @@ TAboutBox::TAboutBox(QWidget* owner)
     // The icon is compiled into the static ui library, where the linker keeps its registration
     // only if something names it. Once named here it registers at start-up, for the main
     // window's icon as well.
-    Q_INIT_RESOURCE(resources);
+    InitResources();
     ui->setupUi(this);
 
     // Pixel heights, not points, so the box looks the same whatever the screen reports as its
@@ -57,3 +64,5 @@ TAboutBox::TAboutBox(QWidget* owner)
 }
 
 TAboutBox::~TAboutBox() = default;
+
+}  // namespace kovrin::qt

@@ -8,6 +8,8 @@ namespace Ui {
 class TAboutBox;
 }
 
+namespace kovrin::qt {
+
 // The About box: the program's icon, name, version, credit line and description, with one OK
 // button. It has no logic of its own; the main window makes a new one for each showing.
 class TAboutBox : public QDialog {
@@ -23,3 +25,5 @@ public:
 private:
     std::unique_ptr<Ui::TAboutBox> ui;
 };
+
+}  // namespace kovrin::qt

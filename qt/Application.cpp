@@ -7,12 +7,14 @@
 #include <QTranslator>
 
 #include <exception>
+#include <string_view>
+
+#include "messages/Messages.h"
+#include "qt/TextBytes.h"
 
 namespace kovrin::qt {
 
 namespace {
-
-constexpr const char* kUnknownError = "予期しないエラーが発生しました。";
 
 QString FamilyOfWindows() {
     return QStringLiteral("ＭＳ Ｐゴシック");
@@ -55,9 +57,9 @@ bool KovrinApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowErrorBox(QString::fromUtf8(error.what()));
+        ShowErrorBox(WidgetText(std::string_view(error.what())));
     } catch (...) {
-        ShowErrorBox(QString::fromUtf8(kUnknownError));
+        ShowErrorBox(WidgetText(messages::kUnexpectedError));
     }
     return false;
 }

@@ -1,10 +1,6 @@
 #include "qt/KovrinMain.h"
 
-// The form's generated setup names its parameter after the form, as the global window is named.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
 #include "ui_KovrinMain.h"
-#pragma GCC diagnostic pop
 
 #include <QDir>
 #include <QDropEvent>
@@ -20,22 +16,21 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <vector>
 
-#include "platform/Files.h"
 #include "qt/About.h"
 #include "qt/DialogService.h"
 #include "qt/TextBytes.h"
 
-TfrmKovrin* frmKovrin = nullptr;
+namespace kovrin::qt {
 
-using kovrin::form::Control;
+using form::Control;
 
 namespace {
 
 QStringList FileTypeFilters() {
     QStringList filters;
-    for (const kovrin::form::FileType& type : kovrin::form::kFileTypes)
-        filters.push_back(kovrin::qt::WidgetText(type.description));
+    for (const form::FileType& type : form::kFileTypes) filters.push_back(WidgetText(type.description));
     return filters;
 }
 
@@ -45,45 +40,34 @@ bool CarriesLocalFiles(const QMimeData* data) {
     return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
-// The file a drag brings, if the window takes it: one local file that is not a folder, as the
-// dialog gives one file at a time and never a folder. The file is only read, so it is taken as a
-// copy; accepting a move would have the file manager remove it.
-std::optional<QString> FileOfDrag(const QDropEvent& event) {
-    if (!(event.possibleActions() & Qt::CopyAction) || !CarriesLocalFiles(event.mimeData()))
-        return std::nullopt;
-    const QList<QUrl> urls = event.mimeData()->urls();
-    if (urls.size() != 1) return std::nullopt;
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty() || QFileInfo(path).isDir()) return std::nullopt;
-    return path;
-}
-
-// Accepts or refuses the drag; the file it brings when accepted.
-std::optional<QString> AnswerDrag(QDropEvent* event) {
-    std::optional<QString> file = FileOfDrag(*event);
-    if (file) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
+// What a drag brings, as the model weighs a drop: every item, a local file or folder by its path.
+std::vector<form::DroppedItem> DroppedItems(const QMimeData& data) {
+    std::vector<form::DroppedItem> items;
+    for (const QUrl& url : data.urls()) {
+        form::DroppedItem& item = items.emplace_back();
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        item.path = ModelText(path);
+        item.folder = !path.isEmpty() && QFileInfo(path).isDir();
     }
-    return file;
+    return items;
 }
 
 }  // namespace
 
-TfrmKovrin::TfrmKovrin(QWidget* owner) : TfrmKovrin(owner, nullptr) {}
+TfrmKovrin::TfrmKovrin(const form::Services& services) : TfrmKovrin(services, nullptr) {}
 
-TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService> dialogService)
-    : QWidget(owner, Qt::Window),
+TfrmKovrin::TfrmKovrin(const form::Services& services, std::unique_ptr<DialogService> dialogService)
+    : QWidget(nullptr, Qt::Window),
       ui(std::make_unique<Ui::TfrmKovrin>()),
       OpenDialogKovrin(new QFileDialog(this)),
       firstFolder(OpenDialogKovrin->directory().absolutePath()),
       dialogs(std::move(dialogService)),
-      files(kovrin::platform::MakeFileService()),
-      form(std::make_unique<kovrin::form::MainForm>(static_cast<kovrin::form::FormView&>(*this), *files, encoder)) {
+      exit(services.exit),
+      form(std::make_unique<form::MainForm>(static_cast<form::FormView&>(*this), services.files,
+                                            services.encoder)) {
     ui->setupUi(this);
-    if (!dialogs) dialogs = std::make_unique<kovrin::qt::QtDialogService>(this);
+    if (!dialogs) dialogs = std::make_unique<QtDialogService>(this);
 
     // A pixel height, not points: the places and sizes of the controls are pixels too.
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -134,7 +118,7 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
     }
     for (const Control edit : {Control::txtFile, Control::txtSave, Control::txtTitle, Control::txtCss}) {
         connect(static_cast<QLineEdit*>(Widget(edit)), &QLineEdit::textChanged, this,
-                [this, edit](const QString& text) { form->TextChanged(edit, kovrin::qt::ModelText(text)); });
+                [this, edit](const QString& text) { form->TextChanged(edit, ModelText(text)); });
     }
     connect(ui->rgrpCharCodeItems, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked) form->CharCodeChanged(id);
@@ -149,7 +133,7 @@ TfrmKovrin::TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService
 
 TfrmKovrin::~TfrmKovrin() = default;
 
-kovrin::ConversionOptions TfrmKovrin::ReadOptions() const {
+ConversionOptions TfrmKovrin::ReadOptions() const {
     return form->Options();
 }
 
@@ -161,20 +145,36 @@ void TfrmKovrin::btnFileClick() {
     form->btnFileClick();
 }
 
-void TfrmKovrin::TakeSourceFile(const QString& path) {
-    form->TakeSourceFile(kovrin::qt::ModelText(path));
+void TfrmKovrin::TakeStartArguments(std::span<const std::filesystem::path> arguments) {
+    form->TakeStartArguments(arguments);
+}
+
+bool TfrmKovrin::AnswerDrag(QDropEvent* event, bool drop) {
+    // The file is only read, so it is taken as a copy; accepting a move would have the file
+    // manager remove it.
+    const QMimeData* mime = event->mimeData();
+    const bool copies = (event->possibleActions() & Qt::CopyAction) && CarriesLocalFiles(mime);
+    const std::vector<form::DroppedItem> items =
+        copies ? DroppedItems(*mime) : std::vector<form::DroppedItem>{};
+    if (!form::MainForm::TakesDrop(items)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return !drop || form->Drop(items);
 }
 
 void TfrmKovrin::dragEnterEvent(QDragEnterEvent* event) {
-    AnswerDrag(event);
+    AnswerDrag(event, false);
 }
 
 void TfrmKovrin::dragMoveEvent(QDragMoveEvent* event) {
-    AnswerDrag(event);
+    AnswerDrag(event, false);
 }
 
 void TfrmKovrin::dropEvent(QDropEvent* event) {
-    if (const std::optional<QString> file = AnswerDrag(event)) TakeSourceFile(*file);
+    AnswerDrag(event, true);
 }
 
 bool TfrmKovrin::eventFilter(QObject* watched, QEvent* event) {
@@ -184,11 +184,7 @@ bool TfrmKovrin::eventFilter(QObject* watched, QEvent* event) {
     // Text, and a link from a browser, still go into the box they are dropped on.
     auto* drag = static_cast<QDropEvent*>(event);
     if (!CarriesLocalFiles(drag->mimeData())) return false;
-    if (type == QEvent::Drop) {
-        dropEvent(drag);
-    } else {
-        AnswerDrag(drag);
-    }
+    AnswerDrag(drag, type == QEvent::Drop);
     return true;
 }
 
@@ -209,7 +205,7 @@ void TfrmKovrin::chkCssClick() {
 }
 
 void TfrmKovrin::btnQuitClick() {
-    form->btnQuitClick();
+    exit(form->btnQuitClick().status);
 }
 
 void TfrmKovrin::btnAboutClick() {
@@ -218,21 +214,36 @@ void TfrmKovrin::btnAboutClick() {
 
 QWidget* TfrmKovrin::Widget(Control control) const {
     switch (control) {
-    case Control::txtFile: return ui->txtFile;
-    case Control::btnFile: return ui->btnFile;
-    case Control::txtSave: return ui->txtSave;
-    case Control::chkTagHeader: return ui->chkTagHeader;
-    case Control::chkTitle: return ui->chkTitle;
-    case Control::txtTitle: return ui->txtTitle;
-    case Control::chkCharCode: return ui->chkCharCode;
-    case Control::rgrpCharCode: return ui->rgrpCharCode;
-    case Control::chkCss: return ui->chkCss;
-    case Control::txtCss: return ui->txtCss;
-    case Control::chkTagP: return ui->chkTagP;
-    case Control::chkTagBr: return ui->chkTagBr;
-    case Control::btnGo: return ui->btnGo;
-    case Control::btnAbout: return ui->btnAbout;
-    case Control::btnQuit: return ui->btnQuit;
+        case Control::txtFile:
+            return ui->txtFile;
+        case Control::btnFile:
+            return ui->btnFile;
+        case Control::txtSave:
+            return ui->txtSave;
+        case Control::chkTagHeader:
+            return ui->chkTagHeader;
+        case Control::chkTitle:
+            return ui->chkTitle;
+        case Control::txtTitle:
+            return ui->txtTitle;
+        case Control::chkCharCode:
+            return ui->chkCharCode;
+        case Control::rgrpCharCode:
+            return ui->rgrpCharCode;
+        case Control::chkCss:
+            return ui->chkCss;
+        case Control::txtCss:
+            return ui->txtCss;
+        case Control::chkTagP:
+            return ui->chkTagP;
+        case Control::chkTagBr:
+            return ui->chkTagBr;
+        case Control::btnGo:
+            return ui->btnGo;
+        case Control::btnAbout:
+            return ui->btnAbout;
+        case Control::btnQuit:
+            return ui->btnQuit;
     }
     return nullptr;
 }
@@ -243,7 +254,7 @@ void TfrmKovrin::Refresh(Control control) {
     if (auto* box = qobject_cast<QCheckBox*>(widget)) {
         box->setChecked(form->Checked(control));
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        const QString text = kovrin::qt::WidgetText(std::u16string_view(form->Text(control)));
+        const QString text = WidgetText(std::u16string_view(form->Text(control)));
         if (edit->text() != text) edit->setText(text);
     } else if (control == Control::rgrpCharCode) {
         QAbstractButton* const selected = ui->rgrpCharCodeItems->button(form->CharCodeIndex());
@@ -268,17 +279,17 @@ void TfrmKovrin::Focus(Control control) {
     Widget(control)->setFocus();
 }
 
-kovrin::Answer TfrmKovrin::ShowBox(const kovrin::form::Box& box) {
+Answer TfrmKovrin::ShowBox(const form::Box& box) {
     return dialogs->ShowBox(box);
 }
 
-std::optional<kovrin::form::FileChoice> TfrmKovrin::ChooseFile(const std::optional<kovrin::form::FileChoice>& last) {
+std::optional<form::FileChoice> TfrmKovrin::ChooseFile(const std::optional<form::FileChoice>& last) {
     QFileDialog& dialog = *OpenDialogKovrin;
     const QStringList filters = FileTypeFilters();
     // The dialog opens where the last choice was: its folder, its name and its type. A cancelled
     // opening leaves that for the next one.
     if (last) {
-        const QString path = kovrin::qt::WidgetText(std::u16string_view(last->path));
+        const QString path = WidgetText(std::u16string_view(last->path));
         dialog.setDirectory(QFileInfo(path).absolutePath());
         dialog.selectFile(path);
         dialog.selectNameFilter(filters.value(static_cast<qsizetype>(last->fileType)));
@@ -291,7 +302,7 @@ std::optional<kovrin::form::FileChoice> TfrmKovrin::ChooseFile(const std::option
     const std::optional<QString> chosen = dialogs->ChooseFile(dialog);
     if (!chosen) return std::nullopt;
     const qsizetype type = filters.indexOf(dialog.selectedNameFilter());
-    return kovrin::form::FileChoice{kovrin::qt::ModelText(*chosen), type < 0 ? 0 : static_cast<std::size_t>(type)};
+    return form::FileChoice{ModelText(*chosen), type < 0 ? 0 : static_cast<std::size_t>(type)};
 }
 
 void TfrmKovrin::ShowAbout() {
@@ -301,17 +312,23 @@ void TfrmKovrin::ShowAbout() {
 }
 
 void TfrmKovrin::InitTabOrder() {
-    QWidget* const order[] = {
-        ui->txtFile,     ui->btnFile,     ui->txtSave,    ui->chkTagHeader, ui->chkTitle, ui->txtTitle,
-        ui->chkCharCode, ui->rbIso2022jp, ui->rbShiftJis, ui->rbEucJp,      ui->chkCss,   ui->txtCss,
-        ui->chkTagP,     ui->chkTagBr,    ui->btnGo,      ui->btnAbout,     ui->btnQuit,
-    };
-    for (QWidget* control : order) {
-        if (qobject_cast<QRadioButton*>(control) == nullptr) control->setFocusPolicy(Qt::StrongFocus);
+    // The model's order; the encoding group stands there as its three items, of which Tab stops
+    // at the selected one.
+    std::vector<QWidget*> order;
+    for (const Control control : form::kTabOrder) {
+        if (control == Control::rgrpCharCode) {
+            QList<QAbstractButton*> items = ui->rgrpCharCodeItems->buttons();
+            std::sort(items.begin(), items.end(), [this](QAbstractButton* a, QAbstractButton* b) {
+                return ui->rgrpCharCodeItems->id(a) < ui->rgrpCharCodeItems->id(b);
+            });
+            order.insert(order.end(), items.begin(), items.end());
+        } else {
+            Widget(control)->setFocusPolicy(Qt::StrongFocus);
+            order.push_back(Widget(control));
+        }
     }
-    for (std::size_t place = 1; place < std::size(order); ++place) {
+    for (std::size_t place = 1; place < order.size(); ++place)
         QWidget::setTabOrder(order[place - 1], order[place]);
-    }
     KeepTabStopOnSelectedCharCode();
 }
 
@@ -339,7 +356,8 @@ void TfrmKovrin::MatchEveryNameUnderAllFiles() {
     // "*.*" matches every name on Windows, but here only names with a dot: all files must
     // include README and the like.
     if (OpenDialogKovrin->selectedNameFilter() != FileTypeFilters().back()) return;
-    if (auto* names = OpenDialogKovrin->findChild<QFileSystemModel*>()) names->setNameFilters({QStringLiteral("*")});
+    if (auto* names = OpenDialogKovrin->findChild<QFileSystemModel*>())
+        names->setNameFilters({QStringLiteral("*")});
 }
 
 void TfrmKovrin::KeepTabStopOnSelectedCharCode() {
@@ -351,3 +369,5 @@ void TfrmKovrin::KeepTabStopOnSelectedCharCode() {
         item->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
     }
 }
+
+}  // namespace kovrin::qt

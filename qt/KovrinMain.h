@@ -3,11 +3,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "form/MainForm.h"
-#include "platform/TextEncoding.h"
 
 class QDropEvent;
 class QFileDialog;
@@ -17,27 +19,27 @@ class TfrmKovrin;
 }
 
 namespace kovrin::qt {
+
 class DialogService;
-}
 
 // The main window: a view of the window model. Its controls show what the model holds; their
 // clicks, ticks and texts go to the model.
-class TfrmKovrin : public QWidget, private kovrin::form::FormView {
+class TfrmKovrin : public QWidget, private form::FormView {
     Q_OBJECT
 
 public:
-    // Builds the window with every option at its default; it shows real message boxes and the
-    // real open-file dialog.
-    explicit TfrmKovrin(QWidget* owner);
+    // Builds the window with every option at its default, for runs with `services`; it shows
+    // Qt's message boxes and open-file dialog.
+    explicit TfrmKovrin(const form::Services& services);
     // The same window with its boxes and the dialog answered by `dialogs`.
-    TfrmKovrin(QWidget* owner, std::unique_ptr<kovrin::qt::DialogService> dialogs);
+    TfrmKovrin(const form::Services& services, std::unique_ptr<DialogService> dialogs);
     ~TfrmKovrin() override;
 
     TfrmKovrin(const TfrmKovrin&) = delete;
     TfrmKovrin& operator=(const TfrmKovrin&) = delete;
 
     // The nine option values as the controls hold them, enabled or not: what a run copies.
-    kovrin::ConversionOptions ReadOptions() const;
+    ConversionOptions ReadOptions() const;
 
     void btnGoClick();
     void btnFileClick();
@@ -45,13 +47,12 @@ public:
     void chkTitleClick();
     void chkCharCodeClick();
     void chkCssClick();
-    [[noreturn]] void btnQuitClick();
+    // Ends the process at once through the start-up's exit, with the status the model asks for.
+    void btnQuitClick();
     void btnAboutClick();
 
-    // Takes `path` as a choice in the open-file dialog: the source box filled, the save path
-    // proposed, and the dialog's next opening at that file. A file named on the command line and
-    // a file dropped onto the window come in here.
-    void TakeSourceFile(const QString& path);
+    // The program's arguments after its name, which may name a source file (form::MainForm).
+    void TakeStartArguments(std::span<const std::filesystem::path> arguments);
 
 protected:
     // The whole window takes a dropped file: one file, not a folder, as the dialog would give.
@@ -62,26 +63,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Answers a drag that passes over the window or is dropped; the model decides.
+    bool AnswerDrag(QDropEvent* event, bool drop);
     void InitTabOrder();
     void KeepTabStopOnSelectedCharCode();
     void WidenToShowWholeText();
     void MatchEveryNameUnderAllFiles();
-    QWidget* Widget(kovrin::form::Control control) const;
+    QWidget* Widget(form::Control control) const;
 
-    void Refresh(kovrin::form::Control control) override;
-    void Focus(kovrin::form::Control control) override;
-    kovrin::Answer ShowBox(const kovrin::form::Box& box) override;
-    std::optional<kovrin::form::FileChoice> ChooseFile(const std::optional<kovrin::form::FileChoice>& last) override;
+    void Refresh(form::Control control) override;
+    void Focus(form::Control control) override;
+    Answer ShowBox(const form::Box& box) override;
+    std::optional<form::FileChoice> ChooseFile(const std::optional<form::FileChoice>& last) override;
     void ShowAbout() override;
 
     std::unique_ptr<Ui::TfrmKovrin> ui;
     QFileDialog* OpenDialogKovrin;  // a child of the window, so the window destroys it
     QString firstFolder;            // where the dialog opens before any choice
-    std::unique_ptr<kovrin::qt::DialogService> dialogs;
-    std::unique_ptr<kovrin::FileService> files;
-    kovrin::platform::SystemTextEncoder encoder;
-    std::unique_ptr<kovrin::form::MainForm> form;
+    std::unique_ptr<DialogService> dialogs;
+    std::function<void(int status)> exit;
+    std::unique_ptr<form::MainForm> form;
 };
 
-// The one main window, created at start-up.
-extern TfrmKovrin* frmKovrin;
+}  // namespace kovrin::qt

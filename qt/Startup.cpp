@@ -2,15 +2,19 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <vector>
 
-#include "form/Text.h"
+#include "messages/Messages.h"
+#include "platform/Files.h"
+#include "platform/TextEncoding.h"
 #include "qt/Application.h"
 #include "qt/KovrinMain.h"
 #include "qt/TextBytes.h"
@@ -21,27 +25,16 @@ namespace {
 
 void Report(const std::optional<KovrinApplication>& application, const std::string& message) {
     if (application) {
-        ShowErrorBox(QString::fromStdString(message));
+        ShowErrorBox(WidgetText(std::string_view(message)));
     } else {
         // Without an application object there is no box to show it in.
         std::fprintf(stderr, "KOVRIN: %s\n", message.c_str());
     }
 }
 
-// The source file named on the command line, made absolute as the open-file dialog gives it.
-std::optional<QString> SourceFileArgument(int argc, char** argv) {
-    if (argc < 2 || argv[1] == nullptr) return std::nullopt;
-    const std::string argument = argv[1];
-    if (argument.empty() || argument.front() == '-') return std::nullopt;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
-    const std::u16string text = form::TextFromPath(error ? std::filesystem::path(argument) : absolute);
-    return WidgetText(std::u16string_view(text));
-}
-
 }  // namespace
 
-int Start(int argc, char** argv, const std::function<void()>& beforeLoop) {
+int Start(int argc, char** argv, const std::function<void(TfrmKovrin&)>& beforeLoop) {
     // Qt keeps its arguments for as long as the application object lives.
     char programName[] = "kovrin";
     int qtArgc = 1;
@@ -50,20 +43,20 @@ int Start(int argc, char** argv, const std::function<void()>& beforeLoop) {
     std::optional<KovrinApplication> application;
     try {
         application.emplace(qtArgc, qtArgv);
-        const auto window = std::make_unique<TfrmKovrin>(nullptr);
-        frmKovrin = window.get();
-        if (const std::optional<QString> source = SourceFileArgument(argc, argv))
-            window->TakeSourceFile(*source);
-        if (beforeLoop) beforeLoop();
-        window->show();
+        const std::unique_ptr<FileService> files = platform::MakeFileService();
+        const text::SystemTextEncoder encoder;
+        // At once, without closing the window: exit handlers run and buffered output is flushed.
+        TfrmKovrin window({*files, encoder, [](int status) { std::exit(status); }});
+        // On Linux an argument is a path's bytes as they are.
+        const std::vector<std::filesystem::path> arguments(argv + std::min(argc, 1), argv + argc);
+        window.TakeStartArguments(arguments);
+        if (beforeLoop) beforeLoop(window);
+        window.show();
         QApplication::exec();
-        frmKovrin = nullptr;
     } catch (const std::exception& error) {
-        frmKovrin = nullptr;
         Report(application, error.what());
     } catch (...) {
-        frmKovrin = nullptr;
-        Report(application, "予期しないエラーが発生しました。");
+        Report(application, std::string(messages::kUnexpectedError));
     }
     return 0;
 }

@@ -1,9 +1,12 @@
 #include "qt/TextBytes.h"
 
+#include "platform/Unicode.h"
+
 namespace kovrin::qt {
 
 std::u16string ModelText(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<std::size_t>(text.size()));
 }
 
 QString WidgetText(std::u16string_view text) {
@@ -11,7 +14,7 @@ QString WidgetText(std::u16string_view text) {
 }
 
 QString WidgetText(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return WidgetText(std::u16string_view(text::Utf16FromUtf8OrReplace(utf8)));
 }
 
 }  // namespace kovrin::qt

@@ -13,7 +13,8 @@ namespace kovrin::qt {
 std::u16string ModelText(const QString& text);
 QString WidgetText(std::u16string_view text);
 
-// A message box's caption or text, which the model gives in UTF-8.
+// A message box's caption or text, which the model gives in UTF-8, or an exception's what(); a
+// byte that begins no well-formed sequence becomes U+FFFD.
 QString WidgetText(std::string_view utf8);
 
 }  // namespace kovrin::qt

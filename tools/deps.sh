@@ -2,7 +2,7 @@
 # Installs what building, running, testing and packaging Kovrin needs on Debian 12 (run as root).
 set -eu
 packages="cmake ninja-build g++ pkg-config qt6-base-dev googletest libgtest-dev libgmock-dev
-  libbenchmark-dev clang libclang-rt-14-dev fonts-ipafont-gothic xvfb xauth x11-utils
+  libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy fonts-ipafont-gothic xvfb xauth x11-utils
   imagemagick xdotool openbox fonts-dejavu-core time chromium qt6-translations-l10n dpkg-dev
   lintian desktop-file-utils appstream man-db g++-mingw-w64-x86-64-posix wine wine64 locales python3"
 missing=""

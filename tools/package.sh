@@ -10,7 +10,8 @@
 # The Debian package's dependencies are those of the programs' libraries (dpkg-shlibdeps), plus
 # Qt's Japanese translation and a Japanese Gothic font, which the window needs and does not link;
 # it is built in build-package/. The Windows programs are cross-built with mingw-w64 in
-# build-windows-package/ and shipped without their debugging information.
+# build-windows-package/ and shipped without their debugging information. KOVRIN_WERROR=ON in the
+# environment makes any compiler warning fail the build, as tools/test.sh asks.
 set -eu
 case "${1:-}" in
   deb | windows) ;;
@@ -25,7 +26,7 @@ tools/deps.sh
 if [ "$1" = windows ]; then
   build=build-windows-package
   cmake --no-warn-unused-cli -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DKOVRIN_BUILD_UI=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DKOVRIN_BUILD_UI=ON -DKOVRIN_WERROR="${KOVRIN_WERROR:-OFF}" >/dev/null
   cmake --build "$build" -j"$(nproc)" --target kovrin kovrin-convert
 
   name=kovrin-1.0-windows-x64
@@ -56,7 +57,7 @@ package=$stage/debian/kovrin
 # Debian's optimisation and hardening flags, as a package build would use them.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 CXXFLAGS="$CPPFLAGS $CXXFLAGS" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None \
-  -DCMAKE_INSTALL_PREFIX=/usr -DKOVRIN_BUILD_UI=ON -DKOVRIN_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_INSTALL_PREFIX=/usr -DKOVRIN_BUILD_UI=ON -DKOVRIN_BUILD_BENCH=OFF -DKOVRIN_WERROR="${KOVRIN_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kovrin kovrin-convert
 
 rm -rf "$stage"

@@ -5,6 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 tools/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Warnings stay warnings here (the test command makes them errors): a newer compiler's new warning
+# must not keep anyone from running the program.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRIN_WERROR=OFF
 cmake --build build -j"$(nproc)" --target kovrin
 exec build/app/kovrin "$@"

@@ -16,7 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRIN_SANITIZE=ON \
-  -DKOVRIN_BUILD_UI=ON -DKOVRIN_BUILD_BENCH=OFF >/dev/null
+  -DKOVRIN_BUILD_UI=ON -DKOVRIN_BUILD_BENCH=OFF -DKOVRIN_WERROR=ON >/dev/null
 cmake --build "$build" -j2
 
 logs=$(cd "$build" && pwd)/sanitizer-logs

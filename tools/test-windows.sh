@@ -19,6 +19,7 @@ fi
 # -O1 without debug information: the test programs, GoogleTest's templates above all, build in
 # less than half the time of -O2 -g.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DKOVRIN_BUILD_UI=ON -DKOVRIN_LINUX_CONVERT="$linux" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DKOVRIN_BUILD_UI=ON -DKOVRIN_WERROR=ON \
+  -DKOVRIN_LINUX_CONVERT="$linux" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

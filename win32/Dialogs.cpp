@@ -22,9 +22,9 @@ constexpr std::size_t kPathRoom = 32768;
 std::wstring FileTypeFilter() {
     std::wstring filter;
     for (const form::FileType& type : form::kFileTypes) {
-        filter += WideFromUtf8(type.description);
+        filter += WideFromUtf8OrReplace(type.description);
         filter.push_back(L'\0');
-        filter += WideFromUtf8(type.pattern);
+        filter += WideFromUtf8OrReplace(type.pattern);
         filter.push_back(L'\0');
     }
     filter.push_back(L'\0');
@@ -34,8 +34,8 @@ std::wstring FileTypeFilter() {
 }  // namespace
 
 Answer SystemDialogs::ShowBox(HWND owner, const form::Box& box) {
-    const std::wstring text = WideFromUtf8(box.text);
-    const std::wstring caption = WideFromUtf8(box.caption);
+    const std::wstring text = WideFromUtf8OrReplace(box.text);
+    const std::wstring caption = WideFromUtf8OrReplace(box.caption);
     const UINT buttons = box.buttons == Buttons::OkCancel ? MB_OKCANCEL : MB_OK;
     // Esc and the close box end a box with Cancel; a box that could not be shown at all (0)
     // agreed to nothing either.

@@ -8,8 +8,9 @@
 #include <exception>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
-#include "platform/Files.h"
+#include "messages/Messages.h"
 #include "win32/AboutBox.h"
 #include "win32/WideText.h"
 
@@ -122,9 +123,9 @@ constexpr std::optional<Part> PartOfId(int id) {
 
 // The part that shows each control of the model, in the model's order.
 constexpr std::array<Part, form::kControlCount> kControlParts = {
-    Part::txtFile,  Part::btnFile,      Part::txtSave, Part::chkTagHeader, Part::chkTitle,
-    Part::txtTitle, Part::chkCharCode,  Part::rgrpCharCode, Part::chkCss,  Part::txtCss,
-    Part::chkTagP,  Part::chkTagBr,     Part::btnGo,   Part::btnAbout,     Part::btnQuit,
+    Part::txtFile,  Part::btnFile,     Part::txtSave,      Part::chkTagHeader, Part::chkTitle,
+    Part::txtTitle, Part::chkCharCode, Part::rgrpCharCode, Part::chkCss,       Part::txtCss,
+    Part::chkTagP,  Part::chkTagBr,    Part::btnGo,        Part::btnAbout,     Part::btnQuit,
 };
 
 constexpr Part PartOf(Control control) {
@@ -189,10 +190,11 @@ TfrmKovrin::OwnedIcon& TfrmKovrin::OwnedIcon::operator=(HICON icon) {
     return *this;
 }
 
-TfrmKovrin::TfrmKovrin(std::unique_ptr<Dialogs> dialogs)
+TfrmKovrin::TfrmKovrin(const form::Services& services, std::unique_ptr<Dialogs> dialogs)
     : dialogs_(std::move(dialogs)),
-      files_(platform::MakeFileService()),
-      form_(std::make_unique<form::MainForm>(static_cast<form::FormView&>(*this), *files_, encoder_)),
+      exit_(services.exit),
+      form_(std::make_unique<form::MainForm>(static_cast<form::FormView&>(*this), services.files,
+                                             services.encoder)),
       face_(WindowFace()) {
     static const ATOM windowClass = [] {
         WNDCLASSEXW description{};
@@ -402,9 +404,9 @@ void TfrmKovrin::ShowException(std::exception_ptr error) noexcept {
         try {
             std::rethrow_exception(std::move(error));
         } catch (const std::exception& known) {
-            message = WideFromUtf8(known.what());
+            message = WideFromUtf8OrReplace(known.what());
         } catch (...) {
-            message = L"予期しないエラーが発生しました。";
+            message = WideFromUtf8OrReplace(messages::kUnexpectedError);
         }
         dialogs_->ShowError(window_, message);
     } catch (...) {
@@ -454,21 +456,21 @@ void TfrmKovrin::OnCommand(Part part, UINT code) {
 }
 
 void TfrmKovrin::OnDropFiles(HDROP drop) {
-    // One file, as the dialog gives one at a time and never a folder; anything else dropped is
-    // refused, that is left alone.
-    std::wstring path;
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-        path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
-        path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    // Every file and folder dropped, for the model to take or refuse (refused is left alone).
+    std::vector<form::DroppedItem> items(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+    for (UINT i = 0; i < items.size(); ++i) {
+        std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        items[i] = {ModelText(path),
+                    attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)};
     }
     DragFinish(drop);
-    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    form_->TakeSourceFile(ModelText(path));
+    form_->Drop(items);
 }
 
-void TfrmKovrin::TakeSourceFile(std::wstring_view path) {
-    form_->TakeSourceFile(ModelText(path));
+void TfrmKovrin::TakeStartArguments(std::span<const std::filesystem::path> arguments) {
+    form_->TakeStartArguments(arguments);
 }
 
 void TfrmKovrin::btnGoClick() {
@@ -484,7 +486,7 @@ void TfrmKovrin::btnAboutClick() {
 }
 
 void TfrmKovrin::btnQuitClick() {
-    form_->btnQuitClick();
+    exit_(form_->btnQuitClick().status);
 }
 
 void TfrmKovrin::CheckClick(Control control) {

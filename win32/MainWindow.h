@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "form/MainForm.h"
-#include "platform/TextEncoding.h"
 #include "win32/Dialogs.h"
 #include "win32/WindowFont.h"
 
@@ -48,9 +50,9 @@ inline constexpr std::size_t kPartCount = 21;
 // clicks, ticks and texts go to the model.
 class TfrmKovrin final : private form::FormView {
 public:
-    // Builds the window, hidden, with every option at its default; its boxes and the open-file
-    // dialog go through `dialogs`.
-    explicit TfrmKovrin(std::unique_ptr<Dialogs> dialogs = std::make_unique<SystemDialogs>());
+    // Builds the window, hidden, with every option at its default, for runs with `services`; its
+    // boxes and the open-file dialog go through `dialogs`.
+    TfrmKovrin(const form::Services& services, std::unique_ptr<Dialogs> dialogs);
     ~TfrmKovrin() override;
 
     TfrmKovrin(const TfrmKovrin&) = delete;
@@ -71,9 +73,8 @@ public:
     // The nine option values as the controls hold them, enabled or not: what a run copies.
     ConversionOptions ReadOptions() const { return form_->Options(); }
 
-    // A source handed over another way (named when the program was started), taken as a choice
-    // in the open-file dialog.
-    void TakeSourceFile(std::wstring_view path);
+    // The program's arguments after its name, which may name a source file (form::MainForm).
+    void TakeStartArguments(std::span<const std::filesystem::path> arguments);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -94,7 +95,8 @@ private:
     void btnGoClick();
     void btnFileClick();
     void btnAboutClick();
-    [[noreturn]] void btnQuitClick();
+    // Ends the process at once through the start-up's exit, with the status the model asks for.
+    void btnQuitClick();
     // A check box's tick changed, by the mouse or the keyboard.
     void CheckClick(form::Control control);
     // An encoding was selected, by the mouse or the arrow keys.
@@ -123,8 +125,7 @@ private:
     };
 
     std::unique_ptr<Dialogs> dialogs_;
-    std::unique_ptr<FileService> files_;
-    platform::SystemTextEncoder encoder_;
+    std::function<void(int status)> exit_;
     std::unique_ptr<form::MainForm> form_;
     std::wstring face_;
     std::optional<WindowFont> font_;

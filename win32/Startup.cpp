@@ -5,11 +5,15 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
+#include "messages/Messages.h"
+#include "platform/Files.h"
+#include "platform/TextEncoding.h"
 #include "win32/MainWindow.h"
 #include "win32/WideText.h"
 
@@ -23,20 +27,21 @@ void ShowStartError(const TfrmKovrin* window, std::wstring_view message) {
 
 }  // namespace
 
-std::optional<std::wstring> SourceFileArgument(std::wstring_view commandLine) {
+std::vector<std::filesystem::path> Arguments(std::wstring_view commandLine) {
     const std::wstring line(commandLine);
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(line.c_str(), &count);
-    if (arguments == nullptr) return std::nullopt;
-    std::wstring argument = count >= 2 ? arguments[1] : L"";
-    LocalFree(arguments);
-    if (argument.empty() || argument.front() == L'-') return std::nullopt;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
-    return error ? argument : absolute.wstring();
+    LPWSTR* split = CommandLineToArgvW(line.c_str(), &count);
+    if (split == nullptr) return {};
+    // The wide arguments as they are: a path is made from its UTF-16 directly.
+    std::vector<std::filesystem::path> arguments(split + std::min(count, 1), split + count);
+    LocalFree(split);
+    return arguments;
 }
 
 int Start(std::wstring_view commandLine) {
+    // Before the window, which uses them: they outlive it.
+    std::unique_ptr<FileService> files;
+    const text::SystemTextEncoder encoder;
     std::unique_ptr<TfrmKovrin> window;
     try {
         // The controls of common controls version 6 (the application manifest asks for it): the
@@ -44,9 +49,11 @@ int Start(std::wstring_view commandLine) {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
 
-        window = std::make_unique<TfrmKovrin>();
-        if (const std::optional<std::wstring> source = SourceFileArgument(commandLine))
-            window->TakeSourceFile(*source);
+        files = platform::MakeFileService();
+        // At once, without closing the window: exit handlers run and buffered output is flushed.
+        const form::Services services{*files, encoder, [](int status) { std::exit(status); }};
+        window = std::make_unique<TfrmKovrin>(services, std::make_unique<SystemDialogs>());
+        window->TakeStartArguments(Arguments(commandLine));
         window->Show();
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -55,9 +62,9 @@ int Start(std::wstring_view commandLine) {
             DispatchMessageW(&message);
         }
     } catch (const std::exception& error) {
-        ShowStartError(window.get(), WideFromUtf8(error.what()));
+        ShowStartError(window.get(), WideFromUtf8OrReplace(error.what()));
     } catch (...) {
-        ShowStartError(window.get(), L"予期しないエラーが発生しました。");
+        ShowStartError(window.get(), WideFromUtf8OrReplace(messages::kUnexpectedError));
     }
     return 0;
 }

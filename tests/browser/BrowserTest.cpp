@@ -58,7 +58,8 @@ std::string DomOf(const fs::path& page, const fs::path& profile) {
     std::string dom;
     std::array<char, 4096> buffer{};
     std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) dom.append(buffer.data(), got);
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        dom.append(buffer.data(), got);
     return dom;
 }
 
@@ -85,11 +86,12 @@ TEST_P(Browser, ReadsTitleLinkAndTextAsTyped) {
     options.charCodeIndex = row.charCodeIndex;
     testing::ScriptedMessages messages;
     const auto files = platform::MakeFileService();
-    ASSERT_EQ(RunConversion(sourcePath, page, options, messages, *files, platform::SystemTextEncoder()),
+    ASSERT_EQ(RunConversion(sourcePath, page, options, messages, *files, text::SystemTextEncoder()),
               RunEnd::Succeeded);
 
     const std::string dom = DomOf(page, folder / "profile");
-    ASSERT_NE(dom.find("</html>"), std::string::npos) << "the browser gave no document: is chromium installed?";
+    ASSERT_NE(dom.find("</html>"), std::string::npos)
+        << "the browser gave no document: is chromium installed?";
     EXPECT_NE(dom.find("<title>" + kTitle + "</title>"), std::string::npos) << dom;
     EXPECT_NE(dom.find("href=\"" + kHref + "\""), std::string::npos) << dom;
     EXPECT_NE(dom.find(kFirstLine + "<br>"), std::string::npos) << dom;

@@ -49,8 +49,9 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
         // Only async-signal-safe calls from here on.
         const int in = input ? pipeFds[0] : ::open("/dev/null", O_RDONLY);
         const int out = output == Output::ClosedPipe ? closedPipe[1]
-                        : output == Output::DiskFull ? ::open("/dev/full", O_WRONLY)
-                                                     : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                        : output == Output::DiskFull
+                            ? ::open("/dev/full", O_WRONLY)
+                            : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || ::chdir(folder.c_str()) != 0 || ::dup2(in, STDIN_FILENO) < 0 ||
             ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {

@@ -36,8 +36,8 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
         SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         const auto path = capture / "read-only";
         ::CloseHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        out = OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        out = OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     } else {
         out = OutputFile(capture / "out");
     }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Paths.h"
+#include "platform/Unicode.h"
 #include "tests/cli/CliHarness.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
@@ -105,22 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
                   kHeadOpen + Meta("euc-jp") + kHeadClose + kMarkedPBr + kTail},
         MarkupRow{"TitleShiftJisAndStyleSheetAsInTheEnginesExample",
                   {"--title", "Notes", "--charset", "shift_jis", "--css", "main.css", "in.txt"},
-                  kHeadOpen + "<title>Notes</title>\r\n" + Meta("shift_jis") +
-                      Link("main.css") + kHeadClose +
+                  kHeadOpen + "<title>Notes</title>\r\n" + Meta("shift_jis") + Link("main.css") + kHeadClose +
                       kMarkedPBr + kTail},
         MarkupRow{"ValuesAfterEquals",
                   {"--title=Notes", "--charset=euc-jp", "--css=main.css", "in.txt"},
-                  kHeadOpen + "<title>Notes</title>\r\n" + Meta("euc-jp") +
-                      Link("main.css") + kHeadClose +
+                  kHeadOpen + "<title>Notes</title>\r\n" + Meta("euc-jp") + Link("main.css") + kHeadClose +
                       kMarkedPBr + kTail},
         MarkupRow{
             "EmptyTitleAndHrefGiveNoElements", {"--title", "", "--css", "", "in.txt"}, kDefaultDocument},
         MarkupRow{"EmptyValuesAfterEquals", {"--title=", "--css=", "in.txt"}, kDefaultDocument},
-        MarkupRow{"TitleAndHrefAreNotEscaped",
-                  {"--title", " a<b&\"c ", "--css", "x\".css", "--charset", "none", "in.txt"},
-                  kHeadOpen + "<title> a<b&\"c </title>\r\n" +
-                      Link("x\".css") + kHeadClose +
-                      kMarkedPBr + kTail},
+        MarkupRow{
+            "TitleAndHrefAreNotEscaped",
+            {"--title", " a<b&\"c ", "--css", "x\".css", "--charset", "none", "in.txt"},
+            kHeadOpen + "<title> a<b&\"c </title>\r\n" + Link("x\".css") + kHeadClose + kMarkedPBr + kTail},
         MarkupRow{
             "TitleThatLooksLikeAnOptionIsAValue",
             {"--title", "-x", "in.txt"},
@@ -131,14 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupRow{"JapaneseTitleAndHrefBecomeCodePage932",
                   {"--title", "日本語テキスト", "--css", "ﾃｷｽﾄ.css", "--charset", "none", "in.txt"},
                   kHeadOpen + "<title>\x93\xFA\x96\x7B\x8C\xEA\x83\x65\x83\x4C\x83\x58\x83\x67</title>\r\n" +
-                      Link("\xC3\xB7\xBD\xC4.css") +
-                      kHeadClose + kMarkedPBr + kTail},
+                      Link("\xC3\xB7\xBD\xC4.css") + kHeadClose + kMarkedPBr + kTail},
         // The title and href are written in the encoding the meta element declares.
         MarkupRow{"JapaneseTitleInTheDeclaredEucJp",
                   {"--title", "日本語", "--css", "ﾃ.css", "--charset", "euc-jp", "in.txt"},
                   kHeadOpen + "<title>\xC6\xFC\xCB\xDC\xB8\xEC</title>\r\n" + Meta("euc-jp") +
-                      Link("\x8E\xC3.css") + kHeadClose +
-                      kMarkedPBr + kTail},
+                      Link("\x8E\xC3.css") + kHeadClose + kMarkedPBr + kTail},
         MarkupRow{"JapaneseTitleInTheDefaultIso2022jp",
                   {"--title", "日本語", "in.txt"},
                   kHeadOpen + "<title>\x1B$BF|K\\8l\x1B(B</title>\r\n" + Meta("iso-2022-jp") + kHeadClose +
@@ -163,13 +158,13 @@ class SavePathTest : public ::testing::TestWithParam<SavePathRow> {};
 TEST_P(SavePathTest, SaveFileIsWrittenThere) {
     const SavePathRow& row = GetParam();
     TempFolder folder;
-    std::filesystem::create_directories((folder / PathFromUtf8(row.source)).parent_path());
-    folder.Write(PathFromUtf8(row.source), kSource);
+    std::filesystem::create_directories((folder / text::PathFromUtf8OrReplace(row.source)).parent_path());
+    folder.Write(text::PathFromUtf8OrReplace(row.source), kSource);
     const Outcome outcome = RunProgram(folder.Path(), row.args);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(folder.Listing(), row.listing);
-    EXPECT_EQ(ReadBytes(folder / PathFromUtf8(row.save)), kDefaultDocument);
+    EXPECT_EQ(ReadBytes(folder / text::PathFromUtf8OrReplace(row.save)), kDefaultDocument);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -474,9 +469,15 @@ INSTANTIATE_TEST_SUITE_P(
         StreamRow{"StandardInputToAFile", {"-o", "out.html", "-"}, kSource, "", "in.txt out.html"},
         StreamRow{"AFileToStandardOutput", {"-o", "-", "in.txt"}, std::nullopt, kDefaultDocument, "in.txt"},
         StreamRow{"EmptyStandardInput", {"--no-p", "-"}, "", kDefaultHead + kTail, "in.txt"},
-        StreamRow{"StandardInputAmongFiles", {"--no-frame", "in.txt", "-"}, "x\r\ny", "<p>\r\nx<br>\r\ny</p>\r\n",
+        StreamRow{"StandardInputAmongFiles",
+                  {"--no-frame", "in.txt", "-"},
+                  "x\r\ny",
+                  "<p>\r\nx<br>\r\ny</p>\r\n",
                   "in.html in.txt"},
-        StreamRow{"WithoutTheFlush", {"--no-sync", "-o", "out.html", "in.txt"}, std::nullopt, "",
+        StreamRow{"WithoutTheFlush",
+                  {"--no-sync", "-o", "out.html", "in.txt"},
+                  std::nullopt,
+                  "",
                   "in.txt out.html"}),
     RowName{});
 
@@ -535,8 +536,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, BrokenStandardOutputTest,
 struct SameSaveRow {
     std::string name;
     Args args;
-    std::string save;     // the save file both would write
-    std::string second;   // the source refused
+    std::string save;    // the save file both would write
+    std::string second;  // the source refused
     std::string listing;
 };
 
@@ -559,17 +560,28 @@ TEST_P(SameSaveFileTest, SecondSourceIsRefused) {
     EXPECT_EQ(folder.Listing(), row.listing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, SameSaveFileTest,
-    ::testing::Values(SameSaveRow{"SameNameOtherEnding", {"-f", "a.txt", "a.md"}, "a.html", "a.md",
-                                  "a.html a.md a.txt notes readme"},
-                      SameSaveRow{"TwoNamesWithoutADot", {"-f", "readme", "notes"}, ".html", "notes",
-                                  ".html a.md a.txt notes readme"},
-                      SameSaveRow{"TheSameSourceTwice", {"a.txt", "a.txt"}, "a.html", "a.txt",
-                                  "a.html a.md a.txt notes readme"},
-                      SameSaveRow{"AnotherSpellingOfTheSameFile", {"-f", "a.txt", "./a.md"}, "./a.html", "./a.md",
-                                  "a.html a.md a.txt notes readme"}),
-    RowName{});
+INSTANTIATE_TEST_SUITE_P(Sources, SameSaveFileTest,
+                         ::testing::Values(SameSaveRow{"SameNameOtherEnding",
+                                                       {"-f", "a.txt", "a.md"},
+                                                       "a.html",
+                                                       "a.md",
+                                                       "a.html a.md a.txt notes readme"},
+                                           SameSaveRow{"TwoNamesWithoutADot",
+                                                       {"-f", "readme", "notes"},
+                                                       ".html",
+                                                       "notes",
+                                                       ".html a.md a.txt notes readme"},
+                                           SameSaveRow{"TheSameSourceTwice",
+                                                       {"a.txt", "a.txt"},
+                                                       "a.html",
+                                                       "a.txt",
+                                                       "a.html a.md a.txt notes readme"},
+                                           SameSaveRow{"AnotherSpellingOfTheSameFile",
+                                                       {"-f", "a.txt", "./a.md"},
+                                                       "./a.html",
+                                                       "./a.md",
+                                                       "a.html a.md a.txt notes readme"}),
+                         RowName{});
 
 }  // namespace
 }  // namespace kovrin::cli::test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Paths.h"
+#include "platform/Unicode.h"
 #include "tests/cli/CliHarness.h"
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/RowName.h"
@@ -82,11 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedRow{"DeviceNul", {"-f", "-o", "NUL", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
         RefusedRow{"DeviceCon", {"-f", "-o", "CON", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
-        RefusedRow{"DeviceNameWithAnExtension", {"-f", "-o", "com1.html", "in.txt"},
+        RefusedRow{"DeviceNameWithAnExtension",
+                   {"-f", "-o", "com1.html", "in.txt"},
                    "kovrin-convert: in.txt" + kFileError},
-        RefusedRow{"SourceInOtherCase", {"-f", "-o", "IN.TXT", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
-        RefusedRow{"SourceByAHardLink", {"-f", "-o", "hard.txt", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
-        RefusedRow{"SourceWithBackslashAndDot", {"-f", "-o", ".\\in.txt", "in.txt"},
+        RefusedRow{
+            "SourceInOtherCase", {"-f", "-o", "IN.TXT", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
+        RefusedRow{
+            "SourceByAHardLink", {"-f", "-o", "hard.txt", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
+        RefusedRow{"SourceWithBackslashAndDot",
+                   {"-f", "-o", ".\\in.txt", "in.txt"},
                    "kovrin-convert: in.txt" + kFileError},
         RefusedRow{"DeviceAsTheSource", {"NUL"}, "kovrin-convert: NUL" + kFileError}),
     RowName{});
@@ -108,16 +112,16 @@ TEST(ProgramWin32, SourceAndSaveFileInAFolderPastMaxPath) {
     fs::create_directories(L"\\\\?\\" + deep.native());
     const std::wstring source = L"\\\\?\\" + (deep / "in.txt").native();
     {
-        const HANDLE file =
-            ::CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         DWORD put = 0;
-        ::WriteFile(file, testing::kExampleSource.data(), static_cast<DWORD>(testing::kExampleSource.size()), &put,
-                    nullptr);
+        ::WriteFile(file, testing::kExampleSource.data(), static_cast<DWORD>(testing::kExampleSource.size()),
+                    &put, nullptr);
         ::CloseHandle(file);
     }
     // The path as a user would type it, without the long form.
-    const Outcome outcome = RunProgram(folder.Path(), {Utf8FromPath(deep / "in.txt")});
+    const Outcome outcome = RunProgram(folder.Path(), {text::Utf8FromPathOrReplace(deep / "in.txt")});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(ReadBytes(L"\\\\?\\" + (deep / "in.html").native()), testing::kExampleDocument);

@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "engine/ByteScan.h"
 #include "tests/support/EachScanPath.h"
+#include "tests/support/RowName.h"
 #include "tests/support/ScanPaths.h"
 
 namespace kovrin {
 namespace {
 
 using testing::EachScanPath;
+using testing::PrintTo;
 
 scan::Masks Classify(scan::Path path, const char* at) {
     switch (path) {
@@ -168,7 +172,9 @@ TEST(SecondBytes, MatchAWalkFromTheStartAcrossBlocks) {
 TEST(ScanPath, TheFastestIsChosenAndEveryPathCanBeForced) {
     const scan::Path before = scan::Active();
     const std::vector<scan::Path> supported = testing::SupportedScanPaths();
-    EXPECT_EQ(before, supported.back());
+    // The fastest, unless KOVRIN_SCAN names another (ctest runs this once with it set).
+    EXPECT_EQ(scan::Chosen(nullptr), supported.back());
+    EXPECT_EQ(before, scan::Chosen(std::getenv("KOVRIN_SCAN")));
     EXPECT_TRUE(scan::Supported(scan::Path::Portable));
     for (const scan::Path path : testing::AllScanPaths()) {
         EXPECT_EQ(scan::Use(path), scan::Supported(path));
@@ -178,6 +184,32 @@ TEST(ScanPath, TheFastestIsChosenAndEveryPathCanBeForced) {
     }
     scan::Use(before);
 }
+
+struct ForcedRow {
+    const char* name;
+    const char* value;                // of KOVRIN_SCAN; nullptr: not set
+    std::optional<scan::Path> named;  // the path it names; nothing: none, the fastest is taken
+};
+
+class ForcedScanPath : public ::testing::TestWithParam<ForcedRow> {};
+
+TEST_P(ForcedScanPath, NamedPathWhereTheProcessorHasItElseTheFastest) {
+    const ForcedRow& row = GetParam();
+    const scan::Path fastest = testing::SupportedScanPaths().back();
+    const scan::Path expected = row.named && scan::Supported(*row.named) ? *row.named : fastest;
+    EXPECT_EQ(scan::Chosen(row.value), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ForcedScanPath,
+                         ::testing::Values(ForcedRow{"notSet", nullptr, std::nullopt},
+                                           ForcedRow{"portable", "portable", scan::Path::Portable},
+                                           ForcedRow{"sse2", "sse2", scan::Path::Sse2},
+                                           ForcedRow{"avx2", "avx2", scan::Path::Avx2},
+                                           ForcedRow{"empty", "", std::nullopt},
+                                           ForcedRow{"namesAreLowerCase", "AVX2", std::nullopt},
+                                           ForcedRow{"unknown", "neon", std::nullopt},
+                                           ForcedRow{"aPrefixIsNoName", "sse", std::nullopt}),
+                         testing::RowName());
 
 }  // namespace
 }  // namespace kovrin

@@ -20,11 +20,12 @@ std::string Meta(const std::string& name) {
 
 FileProc AllOn(std::string title, std::int32_t charCode, std::string css) {
     FileProc engine;
-    engine.bTagP = engine.bTagBr = engine.bTagHeader = engine.bTitle = 1;
-    engine.bCharCode = engine.bCss = 1;
-    engine.strTitle = std::move(title);
-    engine.nCharCode = charCode;
-    engine.strCss = std::move(css);
+    ConversionOptions& options = engine.options;
+    options.tagP = options.tagBr = options.tagHeader = options.title = true;
+    options.charCode = options.css = true;
+    options.titleText = std::move(title);
+    options.charCodeIndex = charCode;
+    options.cssHref = std::move(css);
     return engine;
 }
 
@@ -46,26 +47,27 @@ TEST(Frame, WindowDefaultsGive126Bytes) {
 
 TEST(Frame, NoOptionalElementsGive51Bytes) {
     FileProc engine = AllOn("Notes", 1, "main.css");
-    engine.bTitle = engine.bCharCode = engine.bCss = 0;
+    engine.options.title = engine.options.charCode = engine.options.css = false;
     EXPECT_EQ(engine.GetFrame(0), std::string(kOpen) + kBody);
     EXPECT_EQ(engine.GetFrame(0).size(), 51u);
 }
 
 TEST(Frame, WithoutHeaderBothPartsAreEmpty) {
     FileProc engine = AllOn("Notes", 1, "main.css");
-    engine.bTagHeader = 0;
+    engine.options.tagHeader = false;
     for (const std::int32_t part : {0, 1, -1, 7}) EXPECT_EQ(engine.GetFrame(part), "") << part;
 }
 
 TEST(Frame, EveryNonZeroPartIsTheTail) {
     const FileProc engine = AllOn("", 0, "");
-    for (const std::int32_t part : {1, -1, 2, INT32_MIN, INT32_MAX}) EXPECT_EQ(engine.GetFrame(part), kTail) << part;
+    for (const std::int32_t part : {1, -1, 2, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(engine.GetFrame(part), kTail) << part;
 }
 
 TEST(Frame, AnyNonZeroFlagByteCountsAsSet) {
     FileProc engine = AllOn("T", 0, "");
-    engine.bTagHeader = 0x80;
-    engine.bTitle = 2;
+    engine.options.tagHeader = static_cast<bool>(0x80);
+    engine.options.title = static_cast<bool>(2);
     EXPECT_EQ(engine.GetFrame(0), std::string(kOpen) + "<title>T</title>\r\n" + Meta("iso-2022-jp") + kBody);
 }
 
@@ -80,7 +82,7 @@ class FrameCharCode : public ::testing::TestWithParam<CharCodeRow> {};
 
 TEST_P(FrameCharCode, MetaElement) {
     FileProc engine = AllOn("", GetParam().index, "");
-    engine.bCharCode = GetParam().flag;
+    engine.options.charCode = GetParam().flag != 0;
     EXPECT_EQ(engine.GetFrame(0), std::string(kOpen) + GetParam().meta + kBody);
 }
 
@@ -111,8 +113,8 @@ class FrameTexts : public ::testing::TestWithParam<TextRow> {};
 TEST_P(FrameTexts, TitleAndLinkElements) {
     const TextRow& row = GetParam();
     FileProc engine = AllOn(row.title, 0, row.css);
-    engine.bTitle = row.titleFlag;
-    engine.bCss = row.cssFlag;
+    engine.options.title = row.titleFlag != 0;
+    engine.options.css = row.cssFlag != 0;
     EXPECT_EQ(engine.GetFrame(0), std::string(kOpen) + row.between + Meta("iso-2022-jp") + row.link + kBody);
 }
 
@@ -120,16 +122,19 @@ std::string Link(const std::string& href) {
     return "<link rel=\"STYLESHEET\" href=\"" + href + "\" type=\"text/css\">\r\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FrameTexts,
-    ::testing::Values(
-        TextRow{"emptyTitleGivesNoElement", 1, "", 1, "", "", ""},
-        TextRow{"titleFlagClearHidesText", 0, "Notes", 0, "a.css", "", ""},
-        TextRow{"markupCharactersAreNotEscaped", 1, "<a & \"b\">", 1, "x\".css", "<title><a & \"b\"></title>\r\n", Link("x\".css")},
-        TextRow{"blanksAreKept", 1, "  ", 1, " s.css ", "<title>  </title>\r\n", Link(" s.css ")},
-        TextRow{"shiftJisBytesPassUnchanged", 1, "\x93\xFA\x96\x7B", 1, "", "<title>\x93\xFA\x96\x7B</title>\r\n", ""},
-        TextRow{"textEndsAtAZeroByte", 1, std::string("ab\0cd", 5), 1, std::string("\0x", 2), "<title>ab</title>\r\n", ""}),
-    kovrin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, FrameTexts,
+                         ::testing::Values(TextRow{"emptyTitleGivesNoElement", 1, "", 1, "", "", ""},
+                                           TextRow{"titleFlagClearHidesText", 0, "Notes", 0, "a.css", "", ""},
+                                           TextRow{"markupCharactersAreNotEscaped", 1, "<a & \"b\">", 1,
+                                                   "x\".css", "<title><a & \"b\"></title>\r\n",
+                                                   Link("x\".css")},
+                                           TextRow{"blanksAreKept", 1, "  ", 1, " s.css ",
+                                                   "<title>  </title>\r\n", Link(" s.css ")},
+                                           TextRow{"shiftJisBytesPassUnchanged", 1, "\x93\xFA\x96\x7B", 1, "",
+                                                   "<title>\x93\xFA\x96\x7B</title>\r\n", ""},
+                                           TextRow{"textEndsAtAZeroByte", 1, std::string("ab\0cd", 5), 1,
+                                                   std::string("\0x", 2), "<title>ab</title>\r\n", ""}),
+                         kovrin::testing::RowName());
 
 TEST(Frame, RepeatedCallsGiveTheSameText) {
     const FileProc engine = AllOn("Notes", 2, "main.css");

@@ -28,7 +28,8 @@ class MarkupExamples : public ::testing::TestWithParam<BodyRow> {};
 
 TEST_P(MarkupExamples, Body) {
     const BodyRow& row = GetParam();
-    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{4096}})
+    for (const std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{4096}})
         EXPECT_EQ(Body(row.source, row.tagP, row.tagBr, block), row.body) << "block " << block;
 }
 
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         BodyRow{"threeCrLf", "A\r\n\r\n\r\nB", true, true, "<p>\r\nA\r\n</p>\r\n<p>\r\n<br>\r\nB</p>\r\n"},
         BodyRow{"fourCrLf", "A\r\n\r\n\r\n\r\nB", true, true,
                 "<p>\r\nA\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n<p>\r\nB</p>\r\n"},
-        BodyRow{"onlyFourCrLf", "\r\n\r\n\r\n\r\n", true, true, "<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n"},
+        BodyRow{"onlyFourCrLf", "\r\n\r\n\r\n\r\n", true, true,
+                "<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n"},
         BodyRow{"threeCrLfBrOnly", "A\r\n\r\n\r\nB", false, true, "A<br>\r\n<br>\r\nB"},
         BodyRow{"fourCrLfBrOnly", "A\r\n\r\n\r\n\r\nB", false, true, "A<br>\r\n<br>\r\nB"},
         BodyRow{"onlyFourCrLfBrOnly", "\r\n\r\n\r\n\r\n", false, true, "<br>\r\n<br>\r\n"},
@@ -55,11 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "<p>\r\nText one<br>\r\nText two\r\n<hr>\r\nText three\r\n<b>Bold</b>\r\nlast</p>\r\n"},
         BodyRow{"tagLinesBrOnly", kTags, false, true,
                 "Text one<br>\r\nText two\r\n<hr>\r\nText three\r\n<b>Bold</b>\r\nlast"},
-        BodyRow{"zeroFirstByteGivesNoParagraph", std::string("\0a\r\n\r\nb", 7), true, true, "<p>\r\nb</p>\r\n"},
+        BodyRow{"zeroFirstByteGivesNoParagraph", std::string("\0a\r\n\r\nb", 7), true, true,
+                "<p>\r\nb</p>\r\n"},
         // A line break right before a 0x00 ends the text, as one before "</p>" does.
         BodyRow{"zeroAfterLineBreakEndsTheText", std::string("a\r\nb\r\n\0c\r\n\r\nd", 14), true, true,
                 "<p>\r\na<br>\r\nb\r\n</p>\r\n<p>\r\nd</p>\r\n"},
-        BodyRow{"zeroAfterLineBreakBrOnly", std::string("a\r\nb\r\n\0c", 9), false, true, "a<br>\r\nb<br>\r\n"},
+        BodyRow{"zeroAfterLineBreakBrOnly", std::string("a\r\nb\r\n\0c", 9), false, true,
+                "a<br>\r\nb<br>\r\n"},
         BodyRow{"zeroBeforeLineFeed", std::string("a\r\0\nb", 6), true, true, "<p>\r\na\r</p>\r\n"}),
     kovrin::testing::RowName());
 
@@ -80,19 +84,19 @@ TEST_P(TagParagraphRows, OneParagraph) {
     const auto size = static_cast<std::int64_t>(row.paragraph.size() + 4);
     SourceReader reader(file, size);
     FileProc engine;
-    engine.bTagP = row.tagP ? 1 : 0;
-    engine.bTagBr = row.tagBr ? 1 : 0;
+    engine.options.tagP = row.tagP;
+    engine.options.tagBr = row.tagBr;
     std::int64_t offset = 0;
     EXPECT_EQ(engine.TagParagraph(reader, offset, size), row.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, TagParagraphRows,
-    ::testing::Values(TagRow{"crLfBoth", "\r\n", true, true, "<p>\r\n<br>\r\n</p>\r\n"},
-                      TagRow{"crLfPOnly", "\r\n", true, false, "<p>\r\n\r\n</p>\r\n"},
-                      TagRow{"crLfBrOnly", "\r\n", false, true, "<br>\r\n"},
-                      TagRow{"zeroFirstIsEmptyWithEveryOption", std::string("\0x", 2), true, true, ""}),
-    kovrin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, TagParagraphRows,
+                         ::testing::Values(TagRow{"crLfBoth", "\r\n", true, true, "<p>\r\n<br>\r\n</p>\r\n"},
+                                           TagRow{"crLfPOnly", "\r\n", true, false, "<p>\r\n\r\n</p>\r\n"},
+                                           TagRow{"crLfBrOnly", "\r\n", false, true, "<br>\r\n"},
+                                           TagRow{"zeroFirstIsEmptyWithEveryOption", std::string("\0x", 2),
+                                                  true, true, ""}),
+                         kovrin::testing::RowName());
 
 TEST(TagParagraph, LastParagraphWithoutLineBreak) {
     for (const auto& [tagP, tagBr, expected] :
@@ -100,8 +104,8 @@ TEST(TagParagraph, LastParagraphWithoutLineBreak) {
         testing::MemorySource file("abc");
         SourceReader reader(file, 3);
         FileProc engine;
-        engine.bTagP = tagP ? 1 : 0;
-        engine.bTagBr = tagBr ? 1 : 0;
+        engine.options.tagP = tagP;
+        engine.options.tagBr = tagBr;
         std::int64_t offset = 0;
         EXPECT_EQ(engine.TagParagraph(reader, offset, 3), expected);
         EXPECT_EQ(offset, 4);
@@ -116,22 +120,21 @@ struct BrRow {
 
 class InsertBrRows : public ::testing::TestWithParam<BrRow> {};
 
-TEST_P(InsertBrRows, Result) { EXPECT_EQ(FileProc::InsertBr(GetParam().text), GetParam().result); }
+TEST_P(InsertBrRows, Result) {
+    EXPECT_EQ(FileProc::InsertBr(GetParam().text), GetParam().result);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, InsertBrRows,
     ::testing::Values(
-        BrRow{"empty", "", ""},
-        BrRow{"noLineBreak", "abc", "abc"},
-        BrRow{"lfOnlyUnchanged", "a\nb\n", "a\nb\n"},
-        BrRow{"loneCrUnchanged", "a\rb\r", "a\rb\r"},
+        BrRow{"empty", "", ""}, BrRow{"noLineBreak", "abc", "abc"},
+        BrRow{"lfOnlyUnchanged", "a\nb\n", "a\nb\n"}, BrRow{"loneCrUnchanged", "a\rb\r", "a\rb\r"},
         BrRow{"finalLineBreakCountsAsFollowedByNothing", "a\r\n", "a<br>\r\n"},
         BrRow{"textAfterLastBreakCarriedOver", "a\r\nb", "a<br>\r\nb"},
         BrRow{"lineEndingInTag", "<hr>\r\nb", "<hr>\r\nb"},
         BrRow{"nextLineBeginsWithTag", "a\r\n<b>", "a\r\n<b>"},
         BrRow{"emptyLineAfterTagStillMarked", "<hr>\r\n\r\n<b>", "<hr>\r\n<br>\r\n<b>"},
-        BrRow{"emptyLineAtStart", "\r\n<x>", "<br>\r\n<x>"},
-        BrRow{"crCrLf", "a\r\r\nb", "a\r<br>\r\nb"},
+        BrRow{"emptyLineAtStart", "\r\n<x>", "<br>\r\n<x>"}, BrRow{"crCrLf", "a\r\r\nb", "a\r<br>\r\nb"},
         BrRow{"unpairedLeadHidesCrLf", "X\x82\r\nY\r\nZ", "X\x82\r\nY<br>\r\nZ"},
         BrRow{"pairedLeadsDoNotHide", "X\x82\xA0\r\nY", "X\x82\xA0<br>\r\nY"},
         BrRow{"twoLeadRangeBytesAreOneCharacter", "X\x81\x81\r\nY", "X\x81\x81<br>\r\nY"},
@@ -163,8 +166,8 @@ TEST(InsertBr, LeadByteRunsOfEveryLengthBeforeALineBreak) {
                 const bool marked = !lead || run % 2 == 0;
                 const std::string expected =
                     marked ? before + std::string(run, static_cast<char>(b)) + "<br>\r\nY" : text;
-                ASSERT_EQ(FileProc::InsertBr(text), expected) << "byte " << b << " run " << run << " after "
-                                                               << before.size();
+                ASSERT_EQ(FileProc::InsertBr(text), expected)
+                    << "byte " << b << " run " << run << " after " << before.size();
             }
         }
     }

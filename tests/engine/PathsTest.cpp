@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/Paths.h"
@@ -19,13 +20,17 @@ struct SavePathRow {
 class SavePathRows : public ::testing::TestWithParam<SavePathRow> {};
 
 TEST_P(SavePathRows, Proposal) {
-    EXPECT_EQ(Utf8FromPath(ProposeSavePath(PathFromUtf8(GetParam().source))), GetParam().proposed);
+    const std::string& source = GetParam().source;
+    const std::u8string proposed =
+        ProposeSavePath(std::filesystem::path(std::u8string(source.begin(), source.end()))).u8string();
+    EXPECT_EQ(std::string(proposed.begin(), proposed.end()), GetParam().proposed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SavePathRows,
     ::testing::Values(SavePathRow{"windowsStyle", "D:\\data\\memo.txt", "D:\\data\\memo.html"},
-                      SavePathRow{"onlyTheLastDotCounts", "D:\\data\\memo.old.txt", "D:\\data\\memo.old.html"},
+                      SavePathRow{"onlyTheLastDotCounts", "D:\\data\\memo.old.txt",
+                                  "D:\\data\\memo.old.html"},
                       SavePathRow{"noDotAnywhere", "D:\\data\\readme", ".html"},
                       SavePathRow{"dotOnlyInAFolderName", "D:\\rel.2\\readme", "D:\\rel.html"},
                       SavePathRow{"alreadyHtml", "/home/u/page.html", "/home/u/page.html"},

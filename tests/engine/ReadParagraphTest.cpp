@@ -60,8 +60,7 @@ TEST_P(ReadParagraphExamples, ParagraphsAndOffsets) {
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, ReadParagraphExamples,
     ::testing::Values(
-        ReadRow{"emptyFile", "", {{"", 1}}},
-        ReadRow{"noSeparator", "abc", {{"abc", 4}}},
+        ReadRow{"emptyFile", "", {{"", 1}}}, ReadRow{"noSeparator", "abc", {{"abc", 4}}},
         ReadRow{"twoParagraphs", "A\r\n\r\nB", {{"A\r\n", 5}, {"B", 7}}},
         ReadRow{"endsWithSeparator", "A\r\n\r\n", {{"A\r\n", 5}, {"", 6}}},
         ReadRow{"threeCrLf", "A\r\n\r\n\r\nB", {{"A\r\n", 5}, {"\r\nB", 9}}},
@@ -96,7 +95,8 @@ TEST(ReadParagraph, EachByteIsReadFromTheFileOnce) {
         std::int64_t bytesRead = 0;
     };
     std::string source;
-    for (int i = 0; source.size() < 100000; ++i) source += std::string(static_cast<std::size_t>(i % 97), 'x') + "\r\n\r\n";
+    for (int i = 0; source.size() < 100000; ++i)
+        source += std::string(static_cast<std::size_t>(i % 97), 'x') + "\r\n\r\n";
     CountingSource file(source);
     const auto size = static_cast<std::int64_t>(source.size());
     SourceReader reader(file, size, 4096);

@@ -33,8 +33,15 @@ TEST_P(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize)
         for (const bool tagP : {false, true}) {
             for (const bool tagBr : {false, true}) {
                 const std::string expected = reference::Body(source, tagP, tagBr);
-                for (const auto& [block, chunk, piece] : {std::tuple<std::size_t, std::int64_t, std::size_t>{1, 1, 1},
-                                                          {2, 3, 5}, {3, 1, 1}, {4, 2, 64}, {5, 7, 1}, {7, 5, 3}, {8, 1 << 20, 2}, {64, 64, 1 << 20}}) {
+                for (const auto& [block, chunk, piece] :
+                     {std::tuple<std::size_t, std::int64_t, std::size_t>{1, 1, 1},
+                      {2, 3, 5},
+                      {3, 1, 1},
+                      {4, 2, 64},
+                      {5, 7, 1},
+                      {7, 5, 3},
+                      {8, 1 << 20, 2},
+                      {64, 64, 1 << 20}}) {
                     ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk, piece), expected)
                         << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
                 }
@@ -53,13 +60,13 @@ TEST_P(ReferenceComparison, ParagraphByParagraphMatchesTheLiteralRules) {
         const auto size = static_cast<std::int64_t>(source.size());
         for (const bool tagP : {false, true}) {
             for (const bool tagBr : {false, true}) {
-                for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
-                                                std::size_t{8}, std::size_t{64}}) {
+                for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                                std::size_t{5}, std::size_t{8}, std::size_t{64}}) {
                     testing::MemorySource file(source, 3);
                     SourceReader reader(file, size, block);
                     FileProc engine;
-                    engine.bTagP = tagP ? 1 : 0;
-                    engine.bTagBr = tagBr ? 1 : 0;
+                    engine.options.tagP = tagP;
+                    engine.options.tagBr = tagBr;
                     std::int64_t offset = 0;
                     std::int64_t expectedOffset = 0;
                     do {
@@ -82,14 +89,15 @@ TEST_P(ReferenceComparison, ParagraphByParagraphMatchesTheLiteralRules) {
 TEST_P(ReferenceComparison, BytesLeftAfterTheEndCompleteNoSeparator) {
     const std::string source = "\r\nA\r\n\r";
     const auto size = static_cast<std::int64_t>(source.size());
-    for (const std::size_t block : {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{6}, std::size_t{64}}) {
+    for (const std::size_t block :
+         {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{6}, std::size_t{64}}) {
         EXPECT_EQ(EngineBody(source, true, true, block, 1 << 20), reference::Body(source, true, true))
             << "block " << block;
         testing::MemorySource file(source, 1 << 20);
         SourceReader reader(file, size, block);
         FileProc engine;
-        engine.bTagP = 1;
-        engine.bTagBr = 1;
+        engine.options.tagP = true;
+        engine.options.tagBr = true;
         std::int64_t offset = 0;
         EXPECT_EQ(engine.TagParagraph(reader, offset, size), "<p>\r\n<br>\r\nA<br>\r\n\r</p>\r\n")
             << "block " << block;
@@ -132,15 +140,21 @@ std::string GenerateLong(std::mt19937& random, std::size_t pieces) {
     std::string text;
     for (std::size_t i = 0; i < pieces; ++i) {
         switch (kind(random)) {
-        case 0: text += std::string(run(random), '\x82'); break;
-        case 1: text += std::string(run(random), '\xE0') + "\r\n"; break;
-        case 2:
-            for (std::size_t n = run(random); n > 0; --n) text += "\r\n";
-            break;
-        case 3:
-            for (std::size_t n = run(random) / 4; n > 0; --n) text += "\x82\xA0";
-            break;
-        default: text += GenerateMarkupText(random, 3); break;
+            case 0:
+                text += std::string(run(random), '\x82');
+                break;
+            case 1:
+                text += std::string(run(random), '\xE0') + "\r\n";
+                break;
+            case 2:
+                for (std::size_t n = run(random); n > 0; --n) text += "\r\n";
+                break;
+            case 3:
+                for (std::size_t n = run(random) / 4; n > 0; --n) text += "\x82\xA0";
+                break;
+            default:
+                text += GenerateMarkupText(random, 3);
+                break;
         }
     }
     return text;
@@ -154,8 +168,11 @@ TEST_P(ReferenceComparison, LongGeneratedInputsMatchAtEveryBlockSize) {
         for (const bool tagP : {false, true}) {
             for (const bool tagBr : {false, true}) {
                 const std::string expected = reference::Body(source, tagP, tagBr);
-                for (const auto& [block, chunk, piece] : {std::tuple<std::size_t, std::int64_t, std::size_t>{5, 3, 7},
-                                                          {64, 64, 1}, {67, 1000, 100}, {4096, 1 << 20, 1 << 20}}) {
+                for (const auto& [block, chunk, piece] :
+                     {std::tuple<std::size_t, std::int64_t, std::size_t>{5, 3, 7},
+                      {64, 64, 1},
+                      {67, 1000, 100},
+                      {4096, 1 << 20, 1 << 20}}) {
                     ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk, piece), expected)
                         << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
                 }
@@ -174,7 +191,8 @@ struct BoundaryRow {
 const BoundaryRow kBoundaryRows[] = {
     {"separator", "\r\n\r\n"},
     {"fiveCrLf", "\r\n\r\n\r\n\r\n\r\n"},
-    {"longCrLfRun", [] {
+    {"longCrLfRun",
+     [] {
          std::string run;
          for (int i = 0; i < 41; ++i) run += "\r\n";
          return run + "x";
@@ -211,11 +229,13 @@ TEST_P(ReferenceComparison, PatternsAtEveryPositionOfTheFirstBlocks) {
                 for (const bool tagP : {false, true}) {
                     for (const bool tagBr : {false, true}) {
                         const std::string expected = reference::Body(source, tagP, tagBr);
-                        for (const std::size_t block : {std::size_t{61}, std::size_t{64}, std::size_t{4096}}) {
-                            ASSERT_EQ(EngineBody(source, tagP, tagBr, block, 1 << 20, block == 64 ? 1 : 1 << 20),
-                                      expected)
-                                << "shift " << shift << " double-byte " << doubleByte << " p " << tagP << " br "
-                                << tagBr << " block " << block;
+                        for (const std::size_t block :
+                             {std::size_t{61}, std::size_t{64}, std::size_t{4096}}) {
+                            ASSERT_EQ(
+                                EngineBody(source, tagP, tagBr, block, 1 << 20, block == 64 ? 1 : 1 << 20),
+                                expected)
+                                << "shift " << shift << " double-byte " << doubleByte << " p " << tagP
+                                << " br " << tagBr << " block " << block;
                         }
                     }
                 }
@@ -224,8 +244,8 @@ TEST_P(ReferenceComparison, PatternsAtEveryPositionOfTheFirstBlocks) {
                 const auto size = static_cast<std::int64_t>(source.size());
                 SourceReader reader(file, size, 64);
                 FileProc engine;
-                engine.bTagP = 1;
-                engine.bTagBr = 1;
+                engine.options.tagP = true;
+                engine.options.tagBr = true;
                 std::int64_t offset = 0;
                 std::int64_t expectedOffset = 0;
                 do {
@@ -257,7 +277,8 @@ TEST_P(RealTexts, MatchTheLiteralRules) {
                 const testing::UsingScanPath using_(scanPath);
                 EXPECT_EQ(EngineBody(source, tagP, tagBr, 4093, 1 << 20), expected)
                     << tagP << tagBr << testing::ScanPathName(scanPath);
-                EXPECT_EQ(EngineBody(source, tagP, tagBr, SourceReader::kDefaultBlockSize, 1 << 20), expected);
+                EXPECT_EQ(EngineBody(source, tagP, tagBr, SourceReader::kDefaultBlockSize, 1 << 20),
+                          expected);
             }
         }
     }

@@ -8,8 +8,8 @@
 
 #include "engine/ConversionRun.h"
 #include "tests/support/MemoryFiles.h"
-#include "tests/support/RowName.h"
 #include "tests/support/MessageTexts.h"
+#include "tests/support/RowName.h"
 
 namespace kovrin {
 namespace {
@@ -25,7 +25,9 @@ const std::string kSucceeded = texts::kSucceeded;
 const std::string kFileError = texts::kFileError;
 
 // The window as it opens, save that the title and style sheet texts are set here and there.
-ConversionOptions Defaults() { return ConversionOptions{}; }
+ConversionOptions Defaults() {
+    return ConversionOptions{};
+}
 
 class Run : public ::testing::Test {
 protected:
@@ -34,8 +36,10 @@ protected:
 
     void SetUp() override { files.folders = {"docs", "docs/folder"}; }
 
-    RunEnd Convert(const std::string& source, const std::string& save, const ConversionOptions& options = Defaults()) {
-        const RunEnd end = RunConversion(source, save, options, boxes, files, kovrin::testing::BytesAsTyped());
+    RunEnd Convert(const std::string& source, const std::string& save,
+                   const ConversionOptions& options = Defaults()) {
+        const RunEnd end =
+            RunConversion(source, save, options, boxes, files, kovrin::testing::BytesAsTyped());
         EXPECT_EQ(files.openSources, 0) << "the source was left open";
         EXPECT_EQ(files.openSaves, 0) << "the save file was left open";
         return end;
@@ -57,18 +61,19 @@ TEST_F(Run, EightByteExampleWritesTheDocumentThenCommits) {
     options.css = false;
     EXPECT_EQ(Convert("docs/in.txt", "docs/out.html", options), RunEnd::Succeeded);
 
-    const std::string head = "<html>\r\n<head>\r\n<title>Notes</title>\r\n"
-                             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">\r\n"
-                             "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
+    const std::string head =
+        "<html>\r\n<head>\r\n<title>Notes</title>\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=shift_jis\">\r\n"
+        "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
     const std::string first = "<p>\r\nab\r\n</p>\r\n";
     const std::string second = "<p>\r\ncd</p>\r\n";
     const std::string tail = "</body>\r\n</html>";
     EXPECT_EQ(files.files["docs/out.html"], head + first + second + tail);
-    EXPECT_EQ(files.log, (std::vector<std::string>{
-                             "exists docs/in.txt", "exists docs/out.html", "open docs/in.txt",
-                             "create docs/out.html",
-                             "write " + std::to_string(head.size() + first.size() + second.size() + tail.size()),
-                             "commit docs/out.html", "close docs/in.txt"}));
+    EXPECT_EQ(files.log,
+              (std::vector<std::string>{
+                  "exists docs/in.txt", "exists docs/out.html", "open docs/in.txt", "create docs/out.html",
+                  "write " + std::to_string(head.size() + first.size() + second.size() + tail.size()),
+                  "commit docs/out.html", "close docs/in.txt"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, kSucceeded);
     EXPECT_EQ(boxes.shown[0].caption, "KOVRIN - 正常終了");
@@ -192,7 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureRow{"emptySavePath", "", false, {"KOVRIN - ファイルエラー"}},
                       FailureRow{"saveIsAFolder", "docs/folder", false, {"KOVRIN - ファイルエラー"}},
                       FailureRow{"missingFolder", "nowhere/out.html", false, {"KOVRIN - ファイルエラー"}},
-                      FailureRow{"saveIsTheSource", "docs/in.txt", true, {"KOVRIN - 保存ファイル", "KOVRIN - ファイルエラー"}}),
+                      FailureRow{"saveIsTheSource",
+                                 "docs/in.txt",
+                                 true,
+                                 {"KOVRIN - 保存ファイル", "KOVRIN - ファイルエラー"}}),
     kovrin::testing::RowName());
 
 struct FaultRow {
@@ -219,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultRow{"saveCannotBeCreated", [](MemoryFiles& f) { f.createFails = true; }},
                       FaultRow{"diskFullInTheHead", [](MemoryFiles& f) { f.diskSpace = 10; }},
                       FaultRow{"diskFullInAParagraph", [](MemoryFiles& f) { f.diskSpace = 130; }},
-                      FaultRow{"diskFullInTheTail", [](MemoryFiles& f) { f.diskSpace = 126 + 31 + 21 + 16 + 5; }},
+                      FaultRow{"diskFullInTheTail",
+                               [](MemoryFiles& f) { f.diskSpace = 126 + 31 + 21 + 16 + 5; }},
                       FaultRow{"readFails", [](MemoryFiles& f) { f.readFailsAt = 12; }},
                       FaultRow{"sourceShrinks", [](MemoryFiles& f) { f.shrinksTo = 20; }},
                       FaultRow{"commitFails", [](MemoryFiles& f) { f.commitFails = true; }}),
@@ -237,7 +246,8 @@ TEST_F(Run, ASecondRunAsksBeforeReplacingTheFirstRunsFile) {
     files.files["docs/in.txt"] = "text";
     EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Succeeded);
     EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Succeeded);
-    EXPECT_EQ(Captions(), (std::vector<std::string>{"KOVRIN - 正常終了", "KOVRIN - 保存ファイル", "KOVRIN - 正常終了"}));
+    EXPECT_EQ(Captions(),
+              (std::vector<std::string>{"KOVRIN - 正常終了", "KOVRIN - 保存ファイル", "KOVRIN - 正常終了"}));
 }
 
 TEST_F(Run, FailureWhileReadingTheInputsTakesTheErrorPath) {
@@ -263,8 +273,8 @@ TEST_F(Run, MessagesCarryThePathTheyConcern) {
     std::vector<std::pair<MessageKind, std::filesystem::path>> concerns;
     for (const auto& box : boxes.shown) concerns.emplace_back(box.kind, box.path);
     const std::vector<std::pair<MessageKind, std::filesystem::path>> expected = {
-        {MessageKind::Overwrite, "docs/out.html"}, {MessageKind::Succeeded, "docs/out.html"},
-        {MessageKind::Overwrite, "docs/out.html"}, {MessageKind::FileError, "docs/in.txt"},
+        {MessageKind::Overwrite, "docs/out.html"},     {MessageKind::Succeeded, "docs/out.html"},
+        {MessageKind::Overwrite, "docs/out.html"},     {MessageKind::FileError, "docs/in.txt"},
         {MessageKind::SourceMissing, "docs/none.txt"},
     };
     EXPECT_EQ(concerns, expected);
@@ -282,7 +292,9 @@ TEST_F(Run, FailureRaisedByTheMessageServiceTakesTheErrorPath) {
     } throwing;
     files.files["docs/in.txt"] = "text";
     files.files["docs/out.html"] = "old";
-    EXPECT_EQ(RunConversion("docs/in.txt", "docs/out.html", Defaults(), throwing, files, kovrin::testing::BytesAsTyped()), RunEnd::Failed);
+    EXPECT_EQ(RunConversion("docs/in.txt", "docs/out.html", Defaults(), throwing, files,
+                            kovrin::testing::BytesAsTyped()),
+              RunEnd::Failed);
     ASSERT_EQ(throwing.shown.size(), 1u);
     EXPECT_EQ(throwing.shown[0].text, kFileError);
     EXPECT_EQ(files.files["docs/out.html"], "old");

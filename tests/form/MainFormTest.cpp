@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "engine/Paths.h"
 #include "form/MainForm.h"
+#include "platform/Unicode.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/RowName.h"
@@ -125,7 +127,8 @@ protected:
 TEST_F(Form, OpensWithEveryOptionAtItsDefault) {
     const ConversionOptions options = form.Options();
     const ConversionOptions defaults;
-    EXPECT_TRUE(options.tagP && options.tagBr && options.tagHeader && options.title && options.charCode && options.css);
+    EXPECT_TRUE(options.tagP && options.tagBr && options.tagHeader && options.title && options.charCode &&
+                options.css);
     EXPECT_EQ(options.charCodeIndex, defaults.charCodeIndex);
     EXPECT_EQ(options.titleText, "");
     EXPECT_EQ(options.cssHref, "");
@@ -163,29 +166,40 @@ TEST_P(EnablingRules, FollowTheTicks) {
     ExpectViewShowsModel();
 }
 
-const std::set<Control> kHeaderDependants = {Control::chkTitle, Control::txtTitle, Control::chkCharCode,
-                                             Control::rgrpCharCode, Control::chkCss, Control::txtCss};
+const std::set<Control> kHeaderDependants = {Control::chkTitle,     Control::txtTitle, Control::chkCharCode,
+                                             Control::rgrpCharCode, Control::chkCss,   Control::txtCss};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EnablingRules,
     ::testing::Values(
         RulesRow{"headerOffDisablesItsSixDependants", {{Control::chkTagHeader, false}}, kHeaderDependants},
-        RulesRow{"headerOnAgainEnablesThemAll", {{Control::chkTagHeader, false}, {Control::chkTagHeader, true}}, {}},
+        RulesRow{"headerOnAgainEnablesThemAll",
+                 {{Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
+                 {}},
         RulesRow{"titleOffDisablesOnlyItsText", {{Control::chkTitle, false}}, {Control::txtTitle}},
-        RulesRow{"charCodeOffDisablesOnlyTheEncodings", {{Control::chkCharCode, false}}, {Control::rgrpCharCode}},
+        RulesRow{
+            "charCodeOffDisablesOnlyTheEncodings", {{Control::chkCharCode, false}}, {Control::rgrpCharCode}},
         RulesRow{"cssOffDisablesOnlyItsText", {{Control::chkCss, false}}, {Control::txtCss}},
-        RulesRow{"anUntickedBoxKeepsItsFieldDisabledThroughTheHeader",
-                 {{Control::chkCharCode, false}, {Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
-                 {Control::rgrpCharCode}},
+        RulesRow{
+            "anUntickedBoxKeepsItsFieldDisabledThroughTheHeader",
+            {{Control::chkCharCode, false}, {Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
+            {Control::rgrpCharCode}},
         RulesRow{"aBoxTickedWhileDisabledEnablesItsFieldWithTheHeader",
-                 {{Control::chkTagHeader, false}, {Control::chkTitle, false}, {Control::chkTitle, true},
+                 {{Control::chkTagHeader, false},
+                  {Control::chkTitle, false},
+                  {Control::chkTitle, true},
                   {Control::chkTagHeader, true}},
                  {}},
         RulesRow{"allThreeOffThenHeaderOffAndOn",
-                 {{Control::chkTitle, false}, {Control::chkCharCode, false}, {Control::chkCss, false},
-                  {Control::chkTagHeader, false}, {Control::chkTagHeader, true}},
+                 {{Control::chkTitle, false},
+                  {Control::chkCharCode, false},
+                  {Control::chkCss, false},
+                  {Control::chkTagHeader, false},
+                  {Control::chkTagHeader, true}},
                  {Control::txtTitle, Control::rgrpCharCode, Control::txtCss}},
-        RulesRow{"paragraphAndBreakBoxesHaveNoDependants", {{Control::chkTagP, false}, {Control::chkTagBr, false}}, {}},
+        RulesRow{"paragraphAndBreakBoxesHaveNoDependants",
+                 {{Control::chkTagP, false}, {Control::chkTagBr, false}},
+                 {}},
         RulesRow{"settingTheSameTickChangesNothing", {{Control::chkTagHeader, true}}, {}}),
     testing::RowName());
 
@@ -228,14 +242,15 @@ TEST_P(Proposal, FillsBothBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Proposal,
-    ::testing::Values(ProposalRow{"drivePath", u"D:\\data\\memo.txt", u"D:\\data\\memo.html"},
-                      ProposalRow{"onlyTheLastDotCounts", u"D:\\data\\memo.old.txt", u"D:\\data\\memo.old.html"},
-                      ProposalRow{"noDotAtAll", u"D:\\data\\readme", u".html"},
-                      ProposalRow{"dotOnlyInAFolderName", u"D:\\rel.2\\readme", u"D:\\rel.html"},
-                      ProposalRow{"alreadyHtmlGivesTheSourceItself", u"/d/page.html", u"/d/page.html"},
-                      ProposalRow{"japaneseNames", u"/文書/日本語のメモ.txt", u"/文書/日本語のメモ.html"},
-                      ProposalRow{"halfWidthKatakana", u"/tmp/ﾃｷｽﾄ.txt", u"/tmp/ﾃｷｽﾄ.html"},
-                      ProposalRow{"characterOutsideTheBasicPlane", u"/d/\U0001F600.txt", u"/d/\U0001F600.html"}),
+    ::testing::Values(
+        ProposalRow{"drivePath", u"D:\\data\\memo.txt", u"D:\\data\\memo.html"},
+        ProposalRow{"onlyTheLastDotCounts", u"D:\\data\\memo.old.txt", u"D:\\data\\memo.old.html"},
+        ProposalRow{"noDotAtAll", u"D:\\data\\readme", u".html"},
+        ProposalRow{"dotOnlyInAFolderName", u"D:\\rel.2\\readme", u"D:\\rel.html"},
+        ProposalRow{"alreadyHtmlGivesTheSourceItself", u"/d/page.html", u"/d/page.html"},
+        ProposalRow{"japaneseNames", u"/文書/日本語のメモ.txt", u"/文書/日本語のメモ.html"},
+        ProposalRow{"halfWidthKatakana", u"/tmp/ﾃｷｽﾄ.txt", u"/tmp/ﾃｷｽﾄ.html"},
+        ProposalRow{"characterOutsideTheBasicPlane", u"/d/\U0001F600.txt", u"/d/\U0001F600.html"}),
     testing::RowName());
 
 TEST_F(Form, CancelChangesNeitherBoxNorWhereTheDialogOpens) {
@@ -277,6 +292,81 @@ TEST_F(Form, FileHandedOverIsTakenAsAChoice) {
     EXPECT_EQ(view.dialogOpenedAt.back()->fileType, 1u);
 }
 
+// The program's arguments after its name, as each system's start-up hands them over.
+struct ArgumentsRow {
+    const char* name;
+    std::vector<std::filesystem::path> arguments;
+    std::optional<std::filesystem::path> source;  // relative: in the current folder
+};
+
+class StartArguments : public Form, public ::testing::WithParamInterface<ArgumentsRow> {};
+
+TEST_P(StartArguments, FirstNamesTheSourceMadeAbsolute) {
+    const ArgumentsRow& row = GetParam();
+    const std::optional<std::filesystem::path> expected =
+        row.source ? std::optional(std::filesystem::current_path() / *row.source) : std::nullopt;
+    EXPECT_EQ(SourceFileArgument(row.arguments), expected);
+
+    form.TakeStartArguments(row.arguments);
+    const std::optional<std::filesystem::path> taken = SourceFileArgument(row.arguments);
+    const std::u16string shown = taken ? text::Utf16FromPathOrReplace(*taken) : u"";
+    EXPECT_EQ(form.Text(Control::txtFile), shown);
+    EXPECT_EQ(form.Text(Control::txtSave),
+              taken ? text::Utf16FromPathOrReplace(ProposeSavePath(*taken)) : u"");
+    EXPECT_TRUE(view.boxes.empty());
+    ExpectViewShowsModel();
+    // Taken as a choice: the open-file dialog opens there next.
+    Cancel();
+    ASSERT_EQ(view.dialogOpenedAt.size(), 1u);
+    EXPECT_EQ(view.dialogOpenedAt[0].has_value(), expected.has_value());
+    if (expected) {
+        EXPECT_EQ(view.dialogOpenedAt[0]->path, shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StartArguments,
+    ::testing::Values(ArgumentsRow{"none", {}, std::nullopt},
+                      ArgumentsRow{"aRelativeName", {u8"議事録.txt"}, u8"議事録.txt"},
+                      ArgumentsRow{"anAbsolutePath", {"/d/memo.txt"}, "/d/memo.txt"},
+                      ArgumentsRow{"onlyTheFirstCounts", {"a.txt", "b.txt"}, "a.txt"},
+                      ArgumentsRow{"anOptionIsNoFile", {"--help", "a.txt"}, std::nullopt},
+                      ArgumentsRow{"aDashAloneIsNoFile", {"-"}, std::nullopt},
+                      ArgumentsRow{"anEmptyArgumentIsNoFile", {"", "a.txt"}, std::nullopt}),
+    testing::RowName());
+
+struct DropRow {
+    const char* name;
+    std::vector<DroppedItem> items;
+    bool taken;
+};
+
+class Drops : public Form, public ::testing::WithParamInterface<DropRow> {};
+
+TEST_P(Drops, OneFileNotAFolderIsTakenAsAChoice) {
+    Type(Control::txtFile, u"kept by hand");
+    Type(Control::txtSave, u"kept by hand");
+    EXPECT_EQ(MainForm::TakesDrop(GetParam().items), GetParam().taken);
+    EXPECT_EQ(form.Drop(GetParam().items), GetParam().taken);
+    EXPECT_EQ(form.Text(Control::txtFile), GetParam().taken ? GetParam().items[0].path : u"kept by hand");
+    EXPECT_EQ(form.Text(Control::txtSave), GetParam().taken ? u"/d/memo.html" : u"kept by hand");
+    EXPECT_TRUE(view.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Drops,
+    ::testing::Values(DropRow{"aFile", {{u"/d/memo.txt", false}}, true},
+                      DropRow{"aFolder", {{u"/d/memo.d", true}}, false},
+                      DropRow{"twoFiles", {{u"/d/memo.txt", false}, {u"/d/note.txt", false}}, false},
+                      DropRow{"aFileAndAWebLink", {{u"/d/memo.txt", false}, {u"", false}}, false},
+                      DropRow{"aWebLink", {{u"", false}}, false}, DropRow{"nothing", {}, false}),
+    testing::RowName());
+
+TEST_F(Form, QuitAsksToEndWithStatusZero) {
+    EXPECT_EQ(form.btnQuitClick().status, 0);
+    EXPECT_TRUE(view.boxes.empty());
+}
+
 TEST_F(Form, FailureWhileProposingShowsTheBadNameBoxAndKeepsTheChosenPath) {
     Type(Control::txtSave, u"/typed/by hand.html");
     view.refreshing = [](Control control) {
@@ -301,11 +391,11 @@ TEST_F(Form, FailureWhileProposingShowsTheBadNameBoxAndKeepsTheChosenPath) {
 }
 
 TEST_F(Form, SuccessfulRunMovesTheFocusToQuit) {
-    files.files[PathFromUtf8("/d/例.txt")] = testing::kExampleSource;
+    files.files[text::PathFromUtf8OrReplace("/d/例.txt")] = testing::kExampleSource;
     Type(Control::txtFile, u"/d/例.txt");
     Type(Control::txtSave, u"/d/例.html");
     form.btnGoClick();
-    EXPECT_EQ(files.files[PathFromUtf8("/d/例.html")], testing::kExampleDocument);
+    EXPECT_EQ(files.files[text::PathFromUtf8OrReplace("/d/例.html")], testing::kExampleDocument);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, texts::kSucceeded);
     EXPECT_EQ(view.boxes[0].caption, texts::kSucceededCaption);
@@ -335,13 +425,60 @@ TEST_P(RunEndings, LeaveTheFocusWhereItWas) {
     EXPECT_EQ(files.files["/d/out.html"], "old");
 }
 
+INSTANTIATE_TEST_SUITE_P(Rows, RunEndings,
+                         ::testing::Values(RunEndRow{"emptySourceShowsNothing", u"", {}, {}},
+                                           RunEndRow{"missingSourceIsNamed",
+                                                     u"/d/なし.txt",
+                                                     {},
+                                                     {"/d/なし.txt" + texts::kSourceMissing}},
+                                           RunEndRow{"cancelAtTheOverwriteQuestion",
+                                                     u"/d/in.txt",
+                                                     {Answer::Cancel},
+                                                     {"/d/out.html" + texts::kOverwrite}}),
+                         testing::RowName());
+
+// A path with a lone surrogate names no file in Unicode; a stand-in character would name another
+// file, so the window refuses it as the command line does.
+const std::u16string kLoneSurrogatePath = std::u16string(u"/d/in") + char16_t{0xD800} + u".txt";
+
+struct LoneSurrogateRow {
+    const char* name;
+    std::u16string source;
+    std::u16string save;
+};
+
+class LoneSurrogateAtRun : public Form, public ::testing::WithParamInterface<LoneSurrogateRow> {};
+
+TEST_P(LoneSurrogateAtRun, ShowsTheBadNameBoxAndTouchesNoFile) {
+    files.files["/d/in.txt"] = "text";
+    files.files["/d/in\xEF\xBF\xBD.txt"] = "the file a stand-in character would name";
+    Type(Control::txtFile, GetParam().source);
+    Type(Control::txtSave, GetParam().save);
+    form.btnGoClick();
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "指定したファイル名が正しくありませんでした。");
+    EXPECT_EQ(view.boxes[0].caption, "KOVRIN - エラー");
+    EXPECT_EQ(view.boxes[0].buttons, Buttons::Ok);
+    EXPECT_TRUE(files.log.empty());
+    EXPECT_TRUE(view.focus.empty());
+    EXPECT_EQ(form.Text(Control::txtFile), GetParam().source);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Rows, RunEndings,
-    ::testing::Values(RunEndRow{"emptySourceShowsNothing", u"", {}, {}},
-                      RunEndRow{"missingSourceIsNamed", u"/d/なし.txt", {}, {"/d/なし.txt" + texts::kSourceMissing}},
-                      RunEndRow{"cancelAtTheOverwriteQuestion", u"/d/in.txt", {Answer::Cancel},
-                                {"/d/out.html" + texts::kOverwrite}}),
+    Rows, LoneSurrogateAtRun,
+    ::testing::Values(LoneSurrogateRow{"inTheSource", kLoneSurrogatePath, u"/d/out.html"},
+                      LoneSurrogateRow{"inTheSavePath", u"/d/in.txt", kLoneSurrogatePath},
+                      LoneSurrogateRow{"inBoth", kLoneSurrogatePath, kLoneSurrogatePath}),
     testing::RowName());
+
+TEST_F(Form, ChosenPathWithALoneSurrogateShowsTheBadNameBoxAndProposesNothing) {
+    Type(Control::txtSave, u"/typed/by hand.html");
+    Choose(kLoneSurrogatePath);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "指定したファイル名が正しくありませんでした。");
+    EXPECT_EQ(form.Text(Control::txtSave), u"/typed/by hand.html");
+    ExpectViewShowsModel();
+}
 
 TEST_F(Form, AboutIsDisabledWhileItsBoxIsOpen) {
     std::vector<bool> enabledWhileOpen;

@@ -43,7 +43,8 @@ struct StepLog {
     std::vector<SaveStep> Folded() const {
         std::vector<SaveStep> folded;
         for (const SaveStep step : steps)
-            if (folded.empty() || step != SaveStep::Write || folded.back() != SaveStep::Write) folded.push_back(step);
+            if (folded.empty() || step != SaveStep::Write || folded.back() != SaveStep::Write)
+                folded.push_back(step);
         return folded;
     }
 };
@@ -64,8 +65,8 @@ protected:
 TEST_F(DurableSave, FlushesTheDocumentBeforeTheRenameAndTheFolderAfter) {
     const auto files = MakeFileService(log.Settings());
     ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
-    EXPECT_EQ(log.Folded(),
-              (std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush, SaveStep::Rename, SaveStep::FlushFolder}));
+    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush, SaveStep::Rename,
+                                                   SaveStep::FlushFolder}));
     EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
 }
 
@@ -73,8 +74,8 @@ TEST_F(DurableSave, ReplacingAnExistingFileTakesTheSameSteps) {
     folder.Write("out.html", "old");
     const auto files = MakeFileService(log.Settings());
     ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
-    EXPECT_EQ(log.Folded(),
-              (std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush, SaveStep::Rename, SaveStep::FlushFolder}));
+    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush, SaveStep::Rename,
+                                                   SaveStep::FlushFolder}));
     EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
 }
 

@@ -70,7 +70,9 @@ struct DiscardCase {
     bool existing;
     std::string written;
 };
-void PrintTo(const DiscardCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const DiscardCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Discard : public Saving, public ::testing::WithParamInterface<DiscardCase> {};
 

@@ -63,7 +63,9 @@ protected:
         ASSERT_NE(opened, nullptr);
     }
 
-    std::unique_ptr<SaveFile> Create(const std::filesystem::path& save) { return files->Create(save, *opened); }
+    std::unique_ptr<SaveFile> Create(const std::filesystem::path& save) {
+        return files->Create(save, *opened);
+    }
 };
 
 }  // namespace kovrin::platform::testing

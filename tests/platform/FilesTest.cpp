@@ -48,7 +48,9 @@ struct ExistsCase {
     std::function<fs::path(const TempFolder&)> make;  // the path to test, after setting it up
     bool exists;
 };
-void PrintTo(const ExistsCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ExistsCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Exists : public Files, public ::testing::WithParamInterface<ExistsCase> {};
 
@@ -123,7 +125,9 @@ struct NotReadableCase {
     const char* name;
     std::function<fs::path(const TempFolder&)> make;
 };
-void PrintTo(const NotReadableCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const NotReadableCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class NotReadable : public Files, public ::testing::WithParamInterface<NotReadableCase> {};
 
@@ -134,21 +138,20 @@ TEST_P(NotReadable, OpenReadFailsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, NotReadable,
-    ::testing::Values(
-        NotReadableCase{"EmptyPath", [](const TempFolder&) { return fs::path(); }},
-        NotReadableCase{"Missing", [](const TempFolder& f) { return f / "none.txt"; }},
-        NotReadableCase{"Directory", [](const TempFolder& f) { return f.Path(); }},
-        NotReadableCase{"DanglingSymlink",
-                        [](const TempFolder& f) {
-                            fs::create_symlink("none.txt", f / "link");
-                            return f / "link";
-                        }},
-        NotReadableCase{"Fifo",
-                        [](const TempFolder& f) {
-                            EXPECT_EQ(::mkfifo((f / "fifo").c_str(), 0600), 0);
-                            return f / "fifo";
-                        }},
-        NotReadableCase{"Device", [](const TempFolder&) { return fs::path("/dev/null"); }}),
+    ::testing::Values(NotReadableCase{"EmptyPath", [](const TempFolder&) { return fs::path(); }},
+                      NotReadableCase{"Missing", [](const TempFolder& f) { return f / "none.txt"; }},
+                      NotReadableCase{"Directory", [](const TempFolder& f) { return f.Path(); }},
+                      NotReadableCase{"DanglingSymlink",
+                                      [](const TempFolder& f) {
+                                          fs::create_symlink("none.txt", f / "link");
+                                          return f / "link";
+                                      }},
+                      NotReadableCase{"Fifo",
+                                      [](const TempFolder& f) {
+                                          EXPECT_EQ(::mkfifo((f / "fifo").c_str(), 0600), 0);
+                                          return f / "fifo";
+                                      }},
+                      NotReadableCase{"Device", [](const TempFolder&) { return fs::path("/dev/null"); }}),
     kovrin::testing::RowName());
 
 // --- Refusals of Create ----------------------------------------------------------------------
@@ -158,7 +161,9 @@ struct RefusalCase {
     // Sets up what the row needs in the folder and returns the save path.
     std::function<fs::path(const TempFolder&)> make;
 };
-void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const RefusalCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Refusal : public Files, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -324,7 +329,9 @@ struct ChangedTargetCase {
     bool committed;
     const char* listing;
 };
-void PrintTo(const ChangedTargetCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ChangedTargetCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ChangedTarget : public Saving, public ::testing::WithParamInterface<ChangedTargetCase> {};
 
@@ -344,21 +351,21 @@ TEST_P(ChangedTarget, CommitPutsTheDocumentThereOrFailsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangedTarget,
-    ::testing::Values(
-        ChangedTargetCase{"Removed", [](const fs::path& out) { fs::remove(out); }, true, "in.txt out.html"},
-        ChangedTargetCase{"ReplacedByAnotherFile",
-                          [](const fs::path& out) {
-                              fs::remove(out);
-                              std::ofstream(out) << "someone else's";
-                          },
-                          true, "in.txt out.html"},
-        ChangedTargetCase{"ReplacedByAFolder",
-                          [](const fs::path& out) {
-                              fs::remove(out);
-                              fs::create_directory(out);
-                              std::ofstream(out / "inside") << "x";
-                          },
-                          false, "in.txt out.html"}),
+    ::testing::Values(ChangedTargetCase{"Removed", [](const fs::path& out) { fs::remove(out); }, true,
+                                        "in.txt out.html"},
+                      ChangedTargetCase{"ReplacedByAnotherFile",
+                                        [](const fs::path& out) {
+                                            fs::remove(out);
+                                            std::ofstream(out) << "someone else's";
+                                        },
+                                        true, "in.txt out.html"},
+                      ChangedTargetCase{"ReplacedByAFolder",
+                                        [](const fs::path& out) {
+                                            fs::remove(out);
+                                            fs::create_directory(out);
+                                            std::ofstream(out / "inside") << "x";
+                                        },
+                                        false, "in.txt out.html"}),
     [](const ::testing::TestParamInfo<ChangedTargetCase>& row) { return std::string(row.param.name); });
 
 class KeepsMode : public Saving, public ::testing::WithParamInterface<mode_t> {};
@@ -375,9 +382,10 @@ TEST_P(KeepsMode, ReplacedFileKeepsItsPermissionBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KeepsMode, ::testing::Values(0600, 0640, 0604, 0751, 0666),
-                         [](const auto& row) { return "Mode0" + std::to_string(row.param / 64) +
-                                                       std::to_string(row.param / 8 % 8) +
-                                                       std::to_string(row.param % 8); });
+                         [](const auto& row) {
+                             return "Mode0" + std::to_string(row.param / 64) +
+                                    std::to_string(row.param / 8 % 8) + std::to_string(row.param % 8);
+                         });
 
 struct LinkCase {
     const char* name;
@@ -385,7 +393,9 @@ struct LinkCase {
     const char* finalFile;   // the file that receives the content, from the folder
     bool targetExists;
 };
-void PrintTo(const LinkCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const LinkCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ThroughSymlink : public Saving, public ::testing::WithParamInterface<LinkCase> {};
 
@@ -591,7 +601,9 @@ struct InPlaceRefusalCase {
     mode_t mode;
     bool heldElsewhere;
 };
-void PrintTo(const InPlaceRefusalCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const InPlaceRefusalCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class InPlaceRefusal : public InPlace, public ::testing::WithParamInterface<InPlaceRefusalCase> {};
 
@@ -615,12 +627,11 @@ TEST_P(InPlaceRefusal, NothingIsMadeOrEmptied) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InPlaceRefusal,
-    ::testing::Values(InPlaceRefusalCase{"MissingSaveFileCannotBeMade", false, 0, false},
-                      InPlaceRefusalCase{"ReadOnlySaveFile", true, 0444, false},
-                      InPlaceRefusalCase{"SaveFileHeldElsewhere", true, 0666, true}),
-    kovrin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, InPlaceRefusal,
+                         ::testing::Values(InPlaceRefusalCase{"MissingSaveFileCannotBeMade", false, 0, false},
+                                           InPlaceRefusalCase{"ReadOnlySaveFile", true, 0444, false},
+                                           InPlaceRefusalCase{"SaveFileHeldElsewhere", true, 0666, true}),
+                         kovrin::testing::RowName());
 
 }  // namespace
 }  // namespace kovrin::platform

@@ -93,7 +93,9 @@ struct ExistsCase {
     std::function<fs::path(const TempFolder&)> make;  // the path to test, after setting it up
     bool exists;
 };
-void PrintTo(const ExistsCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ExistsCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Exists : public Files, public ::testing::WithParamInterface<ExistsCase> {};
 
@@ -113,15 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
         ExistsCase{"FileWithSlash", [](const TempFolder& f) { return f / "in.txt\\"; }, false},
         ExistsCase{"OtherCase", [](const TempFolder& f) { return f / "IN.TXT"; }, true},
         ExistsCase{"ForwardSlashes",
-                   [](const TempFolder& f) { return fs::path(f.Path().generic_wstring() + L"/in.txt"); }, true},
-        ExistsCase{"ShortName", [](const TempFolder& f) { return ShortName(f.Write("long file name.text", "x")); },
+                   [](const TempFolder& f) { return fs::path(f.Path().generic_wstring() + L"/in.txt"); },
                    true},
+        ExistsCase{"ShortName",
+                   [](const TempFolder& f) { return ShortName(f.Write("long file name.text", "x")); }, true},
         ExistsCase{"HardLink", [](const TempFolder& f) { return HardLink(f, "in.txt", "hard.txt"); }, true},
         ExistsCase{"LongPath",
                    [](const TempFolder& f) {
                        const fs::path path = LongFolder(f) / "in.txt";
-                       ::CloseHandle(::CreateFileW((L"\\\\?\\" + path.native()).c_str(), GENERIC_WRITE, 0, nullptr,
-                                                   CREATE_NEW, 0, nullptr));
+                       ::CloseHandle(::CreateFileW((L"\\\\?\\" + path.native()).c_str(), GENERIC_WRITE, 0,
+                                                   nullptr, CREATE_NEW, 0, nullptr));
                        return path;
                    },
                    true},
@@ -171,8 +174,8 @@ TEST_F(Files, OpeningTwiceFailsByAnyNameUntilReleased) {
 
 TEST_F(Files, SourceOpenElsewhereWithSharingCannotBeOpened) {
     // An editor that keeps the file open and shares it still keeps this run out.
-    OwnedHandle editor(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedHandle editor(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(editor);
     EXPECT_EQ(files->OpenRead(source), nullptr);
 }
@@ -180,11 +183,12 @@ TEST_F(Files, SourceOpenElsewhereWithSharingCannotBeOpened) {
 TEST_F(Files, SourceInAFolderPastMaxPath) {
     const fs::path path = LongFolder(folder) / "in.txt";
     {
-        OwnedHandle file(::CreateFileW((L"\\\\?\\" + path.native()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        OwnedHandle file(::CreateFileW((L"\\\\?\\" + path.native()).c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(file);
         DWORD put = 0;
-        ASSERT_TRUE(::WriteFile(file.Get(), kSource.data(), static_cast<DWORD>(kSource.size()), &put, nullptr));
+        ASSERT_TRUE(
+            ::WriteFile(file.Get(), kSource.data(), static_cast<DWORD>(kSource.size()), &put, nullptr));
     }
     ASSERT_GT(path.native().size(), static_cast<std::size_t>(MAX_PATH));
     auto file = files->OpenRead(path);
@@ -196,7 +200,9 @@ struct NotReadableCase {
     const char* name;
     std::function<fs::path(const TempFolder&)> make;
 };
-void PrintTo(const NotReadableCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const NotReadableCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class NotReadable : public Files, public ::testing::WithParamInterface<NotReadableCase> {};
 
@@ -210,7 +216,8 @@ TEST_P(NotReadable, OpenReadFailsAtOnce) {
 class WaitingPipe {
 public:
     WaitingPipe()
-        : pipe_(::CreateNamedPipeW(kName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr)) {
+        : pipe_(::CreateNamedPipeW(kName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0,
+                                   nullptr)) {
         EXPECT_TRUE(pipe_);
     }
     static constexpr const wchar_t* kName = L"\\\\.\\pipe\\kovrin-test-pipe";
@@ -246,7 +253,9 @@ struct RefusalCase {
     // Sets up what the row needs in the folder and returns the save path.
     std::function<fs::path(const TempFolder&)> make;
 };
-void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const RefusalCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Refusal : public Files, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -286,8 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SourceWithForwardSlashes",
                     [](const TempFolder& f) { return fs::path(f.Path().generic_wstring() + L"/in.txt"); }},
         RefusalCase{"SourceWithTrailingDot", [](const TempFolder& f) { return f / "in.txt."; }},
-        RefusalCase{"SourceInLongForm", [](const TempFolder& f) { return fs::path(L"\\\\?\\" + (f / "in.txt").native()); }},
-        RefusalCase{"SourceThroughShortFolderName", [](const TempFolder& f) { return ShortName(f.Path()) / "in.txt"; }},
+        RefusalCase{"SourceInLongForm",
+                    [](const TempFolder& f) { return fs::path(L"\\\\?\\" + (f / "in.txt").native()); }},
+        RefusalCase{"SourceThroughShortFolderName",
+                    [](const TempFolder& f) { return ShortName(f.Path()) / "in.txt"; }},
         RefusalCase{"SourceHardLink", [](const TempFolder& f) { return HardLink(f, "in.txt", "hard.html"); }},
         RefusalCase{"ReadOnlySaveFile",
                     [](const TempFolder& f) {
@@ -430,7 +441,9 @@ struct AppearedCase {
     const char* name;
     void (*make)(const fs::path& out);
 };
-void PrintTo(const AppearedCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const AppearedCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Appeared : public Saving, public ::testing::WithParamInterface<AppearedCase> {};
 
@@ -450,18 +463,19 @@ TEST_P(Appeared, CommitFailsCleanlyAndKeepsIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Appeared,
-    ::testing::Values(AppearedCase{"AnotherFile",
-                                   [](const fs::path& out) {
-                                       std::ofstream(out, std::ios::binary) << "someone else's";
-                                   }},
-                      AppearedCase{"AFolder",
-                                   [](const fs::path& out) {
-                                       fs::create_directory(out);
-                                       std::ofstream(out / "keep", std::ios::binary) << "k";
-                                   }}),
-    kovrin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, Appeared,
+                         ::testing::Values(AppearedCase{"AnotherFile",
+                                                        [](const fs::path& out) {
+                                                            std::ofstream(out, std::ios::binary)
+                                                                << "someone else's";
+                                                        }},
+                                           AppearedCase{"AFolder",
+                                                        [](const fs::path& out) {
+                                                            fs::create_directory(out);
+                                                            std::ofstream(out / "keep", std::ios::binary)
+                                                                << "k";
+                                                        }}),
+                         kovrin::testing::RowName());
 
 }  // namespace
 }  // namespace kovrin::platform

@@ -15,9 +15,9 @@
 #include "platform/Files.h"
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/MessageTexts.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/MessageTexts.h"
 
 namespace kovrin {
 namespace {
@@ -120,7 +120,9 @@ struct MissingSourceCase {
     const char* name;
     const char* source;  // in the folder
 };
-void PrintTo(const MissingSourceCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const MissingSourceCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MissingSource : public RunOnDisk, public ::testing::WithParamInterface<MissingSourceCase> {};
 
@@ -187,7 +189,9 @@ struct FileErrorCase {
     std::function<fs::path(const TempFolder&)> save;
     bool asked;  // whether the overwrite question comes first (something exists at the path)
 };
-void PrintTo(const FileErrorCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FileErrorCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FileErrorAt : public RunOnDisk, public ::testing::WithParamInterface<FileErrorCase> {};
 
@@ -210,11 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileErrorCase{"Empty", [](const TempFolder&) { return fs::path(); }, false},
         FileErrorCase{"Directory", [](const TempFolder& f) { return f.Path(); }, false},
-        FileErrorCase{"MissingFolder", [](const TempFolder& f) { return f / "none" / "out.html"; },
-                      false},
+        FileErrorCase{"MissingFolder", [](const TempFolder& f) { return f / "none" / "out.html"; }, false},
         FileErrorCase{"SourceItself", [](const TempFolder& f) { return f / "in.txt"; }, true},
-        FileErrorCase{"SourceWithDotSpelling", [](const TempFolder& f) { return f / "." / "in.txt"; },
-                      true},
+        FileErrorCase{"SourceWithDotSpelling", [](const TempFolder& f) { return f / "." / "in.txt"; }, true},
         FileErrorCase{"SourceHardLink",
                       [](const TempFolder& f) {
                           fs::create_hard_link(f / "in.txt", f / "hard.html");

@@ -1,5 +1,6 @@
 #include "qt/About.h"
 #include "qt/KovrinMain.h"
+#include "tests/qt/TestServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,12 +20,14 @@ namespace {
 using kovrin::testing::KeyTarget;
 using kovrin::testing::WhenModal;
 
-bool IsDark(QRgb pixel) { return qGray(pixel) < 128; }
+bool IsDark(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
 
-QList<TAboutBox*> LivingBoxes() {
-    QList<TAboutBox*> boxes;
+QList<kovrin::qt::TAboutBox*> LivingBoxes() {
+    QList<kovrin::qt::TAboutBox*> boxes;
     for (QWidget* widget : QApplication::allWidgets())
-        if (auto* box = qobject_cast<TAboutBox*>(widget)) boxes.append(box);
+        if (auto* box = qobject_cast<kovrin::qt::TAboutBox*>(widget)) boxes.append(box);
     return boxes;
 }
 
@@ -34,18 +37,18 @@ void CloseBy(Closing way, QWidget* box) {
     // Keys go where a user's would: to the focus of the active box.
     (void)QTest::qWaitForWindowActive(box);
     switch (way) {
-    case Closing::OkClick:
-        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
-        break;
-    case Closing::Enter:
-        QTest::keyClick(KeyTarget(box), Qt::Key_Return);
-        break;
-    case Closing::Escape:
-        QTest::keyClick(KeyTarget(box), Qt::Key_Escape);
-        break;
-    case Closing::CloseBox:
-        box->close();
-        break;
+        case Closing::OkClick:
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+            break;
+        case Closing::Enter:
+            QTest::keyClick(KeyTarget(box), Qt::Key_Return);
+            break;
+        case Closing::Escape:
+            QTest::keyClick(KeyTarget(box), Qt::Key_Escape);
+            break;
+        case Closing::CloseBox:
+            box->close();
+            break;
     }
 }
 
@@ -81,7 +84,6 @@ private slots:
     void aboutButtonDisabledWhileOpen();
     void manyOpeningsLeaveNoBoxBehind();
 };
-
 
 void AboutBoxTest::iconIsTwoCutOffTagFragmentsIn16Colours() {
     const QImage icon(QStringLiteral(":/MAINICON"));
@@ -122,7 +124,7 @@ void AboutBoxTest::iconIsTwoCutOffTagFragmentsIn16Colours() {
 void AboutBoxTest::programNameAndVersion() {
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("KOVRIN"));
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0"));
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     QCOMPARE(box.findChild<QLabel*>(QStringLiteral("Version"))->text(),
              QStringLiteral("Ver.") + QCoreApplication::applicationVersion());
 }
@@ -138,7 +140,7 @@ void AboutBoxTest::captionAndTexts_data() {
 void AboutBoxTest::captionAndTexts() {
     QFETCH(QString, label);
     QFETCH(QString, text);
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     QCOMPARE(box.windowTitle(), QStringLiteral("バージョン情報"));
     QCOMPARE(box.objectName(), QStringLiteral("AboutBox"));
     auto* shown = box.findChild<QLabel*>(label);
@@ -151,7 +153,7 @@ void AboutBoxTest::captionAndTexts() {
 }
 
 void AboutBoxTest::fixedFrameWithCloseBoxOnly() {
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     const Qt::WindowFlags flags = box.windowFlags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
@@ -177,19 +179,23 @@ void AboutBoxTest::componentPlaces_data() {
     QTest::addColumn<QRect>("place");
     // The labels take the size of their text, so only their corner is fixed (width 0 here).
     QTest::newRow("panel") << QStringLiteral("Panel1") << QStringLiteral("AboutBox") << QRect(8, 8, 281, 105);
-    QTest::newRow("icon") << QStringLiteral("ProgramIcon") << QStringLiteral("Panel1") << QRect(26, 10, 39, 39);
-    QTest::newRow("product name") << QStringLiteral("ProductName") << QStringLiteral("Panel1") << QRect(80, 8, 0, 0);
+    QTest::newRow("icon") << QStringLiteral("ProgramIcon") << QStringLiteral("Panel1")
+                          << QRect(26, 10, 39, 39);
+    QTest::newRow("product name") << QStringLiteral("ProductName") << QStringLiteral("Panel1")
+                                  << QRect(80, 8, 0, 0);
     QTest::newRow("version") << QStringLiteral("Version") << QStringLiteral("Panel1") << QRect(104, 40, 0, 0);
     QTest::newRow("credit") << QStringLiteral("Copyright") << QStringLiteral("Panel1") << QRect(16, 64, 0, 0);
-    QTest::newRow("description") << QStringLiteral("Comments") << QStringLiteral("Panel1") << QRect(144, 80, 0, 0);
-    QTest::newRow("ok button") << QStringLiteral("OKButton") << QStringLiteral("AboutBox") << QRect(111, 116, 75, 25);
+    QTest::newRow("description") << QStringLiteral("Comments") << QStringLiteral("Panel1")
+                                 << QRect(144, 80, 0, 0);
+    QTest::newRow("ok button") << QStringLiteral("OKButton") << QStringLiteral("AboutBox")
+                               << QRect(111, 116, 75, 25);
 }
 
 void AboutBoxTest::componentPlaces() {
     QFETCH(QString, name);
     QFETCH(QString, parent);
     QFETCH(QRect, place);
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     auto* widget = box.findChild<QWidget*>(name);
@@ -210,7 +216,7 @@ void AboutBoxTest::labelsShowTheirWholeText_data() {
 
 void AboutBoxTest::labelsShowTheirWholeText() {
     QFETCH(QString, name);
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     auto* label = box.findChild<QLabel*>(name);
     QVERIFY(label != nullptr);
     const QFontMetrics metrics(label->font());
@@ -222,8 +228,10 @@ void AboutBoxTest::labelsShowTheirWholeText() {
         QVERIFY(needed.width() <= label->width());
         QVERIFY(label->height() >= needed.height());
     } else {
-        QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()),
-                 qPrintable(QStringLiteral("%1 < %2").arg(label->width()).arg(metrics.horizontalAdvance(label->text()))));
+        QVERIFY2(
+            label->width() >= metrics.horizontalAdvance(label->text()),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(label->width()).arg(metrics.horizontalAdvance(label->text()))));
         QVERIFY(label->height() >= metrics.height());
     }
     // Inside the panel from left to right.
@@ -232,7 +240,7 @@ void AboutBoxTest::labelsShowTheirWholeText() {
 
 void AboutBoxTest::descriptionStaysOnOneLine() {
     // Short enough for the panel: a face a pixel wider than the Windows one must not break it.
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     auto* comments = box.findChild<QLabel*>(QStringLiteral("Comments"));
     QVERIFY(comments != nullptr);
     QVERIFY(comments->width() >= 124);
@@ -240,7 +248,7 @@ void AboutBoxTest::descriptionStaysOnOneLine() {
 }
 
 void AboutBoxTest::panelIsBevelledInTheBoxColour() {
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     auto* panel = box.findChild<QFrame*>(QStringLiteral("Panel1"));
     QVERIFY(panel != nullptr);
     // A lowered outer line around a raised inner one, as an etched frame draws it.
@@ -265,8 +273,8 @@ void AboutBoxTest::fontsAreTheMainWindowGothic_data() {
 void AboutBoxTest::fontsAreTheMainWindowGothic() {
     QFETCH(QString, name);
     QFETCH(int, pixels);
-    TfrmKovrin window(nullptr);
-    TAboutBox box(&window);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
+    kovrin::qt::TAboutBox box(&window);
     QWidget* widget = name == box.objectName() ? &box : box.findChild<QWidget*>(name);
     QVERIFY(widget != nullptr);
     QCOMPARE(widget->font().family(), window.font().family());
@@ -275,7 +283,7 @@ void AboutBoxTest::fontsAreTheMainWindowGothic() {
 }
 
 void AboutBoxTest::iconDrawnAtItsOwnSizeInTheTopLeftCorner() {
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     auto* icon = box.findChild<QLabel*>(QStringLiteral("ProgramIcon"));
     QVERIFY(icon != nullptr);
     const QImage drawn = icon->grab().toImage();
@@ -293,7 +301,7 @@ void AboutBoxTest::iconDrawnAtItsOwnSizeInTheTopLeftCorner() {
 }
 
 void AboutBoxTest::okButtonIsTheDefaultAndOnlyFocusStop() {
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     auto* ok = box.findChild<QPushButton*>(QStringLiteral("OKButton"));
     QVERIFY(ok != nullptr);
     QVERIFY(ok->isDefault());
@@ -326,7 +334,7 @@ void AboutBoxTest::centredOnTheScreenWhereverTheOwnerStands_data() {
 
 void AboutBoxTest::centredOnTheScreenWhereverTheOwnerStands() {
     QFETCH(QPoint, ownerAt);
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.move(ownerAt);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -336,7 +344,7 @@ void AboutBoxTest::centredOnTheScreenWhereverTheOwnerStands() {
         shownAt = modal->geometry();
         modal->close();
     });
-    TAboutBox box(&window);
+    kovrin::qt::TAboutBox box(&window);
     box.exec();
     const QRect screen = window.screen()->availableGeometry();
     QCOMPARE(shownAt.size(), QSize(298, 150));
@@ -356,7 +364,7 @@ void AboutBoxTest::closingResult_data() {
 void AboutBoxTest::closingResult() {
     QFETCH(Closing, way);
     QFETCH(int, result);
-    TAboutBox box(nullptr);
+    kovrin::qt::TAboutBox box(nullptr);
     bool wasModal = false;
     WhenModal([&](QWidget* modal) {
         wasModal = modal == &box && box.windowModality() == Qt::ApplicationModal;
@@ -373,7 +381,7 @@ void AboutBoxTest::aboutButtonDisabledWhileOpen_data() {
 
 void AboutBoxTest::aboutButtonDisabledWhileOpen() {
     QFETCH(Closing, way);
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* about = window.findChild<QPushButton*>(QStringLiteral("btnAbout"));
@@ -386,7 +394,8 @@ void AboutBoxTest::aboutButtonDisabledWhileOpen() {
     WhenModal([&](QWidget* modal) {
         shown = modal;
         enabledWhileOpen = about->isEnabled();
-        ownedByTheWindow = qobject_cast<TAboutBox*>(modal) != nullptr && modal->parentWidget() == &window;
+        ownedByTheWindow =
+            qobject_cast<kovrin::qt::TAboutBox*>(modal) != nullptr && modal->parentWidget() == &window;
         CloseBy(way, modal);
     });
     QTest::mouseClick(about, Qt::LeftButton);
@@ -400,7 +409,7 @@ void AboutBoxTest::aboutButtonDisabledWhileOpen() {
 }
 
 void AboutBoxTest::manyOpeningsLeaveNoBoxBehind() {
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* about = window.findChild<QPushButton*>(QStringLiteral("btnAbout"));

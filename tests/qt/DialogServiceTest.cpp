@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "messages/Messages.h"
+#include "platform/TextEncoding.h"
+#include "platform/Unicode.h"
+#include "qt/TextBytes.h"
 #include "tests/qt/BoxScript.h"
 #include "tests/qt/TestMain.h"
-#include "form/Text.h"
-#include "platform/TextEncoding.h"
-#include "qt/TextBytes.h"
 
 using kovrin::Answer;
 using kovrin::Buttons;
@@ -87,8 +88,8 @@ void DialogServiceTest::messageText_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("a fixed sentence")
-        << MessageKind::Succeeded << QStringLiteral("/d/memo.html") << QStringLiteral("タグの追加が正常終了しました。");
+    QTest::newRow("a fixed sentence") << MessageKind::Succeeded << QStringLiteral("/d/memo.html")
+                                      << QStringLiteral("タグの追加が正常終了しました。");
     QTest::newRow("a path in front of the missing-source sentence")
         << MessageKind::SourceMissing << QStringLiteral("/d/memo.txt")
         << QStringLiteral("/d/memo.txt\n\nこのファイルはありません。処理を中止します。");
@@ -99,17 +100,19 @@ void DialogServiceTest::messageText_data() {
         << MessageKind::SourceMissing << QStringLiteral("/d/a\n\nb.txt")
         << QStringLiteral("/d/a\n\nb.txt\n\nこのファイルはありません。処理を中止します。");
     QTest::newRow("the sentence alone, for an empty path")
-        << MessageKind::SourceMissing << QString() << QStringLiteral("\n\nこのファイルはありません。処理を中止します。");
-    QTest::newRow("the file error names no path")
-        << MessageKind::FileError << QStringLiteral("/d/memo.txt") << QStringLiteral("ファイル操作時にエラーが発生しました。");
+        << MessageKind::SourceMissing << QString()
+        << QStringLiteral("\n\nこのファイルはありません。処理を中止します。");
+    QTest::newRow("the file error names no path") << MessageKind::FileError << QStringLiteral("/d/memo.txt")
+                                                  << QStringLiteral("ファイル操作時にエラーが発生しました。");
 }
 
 void DialogServiceTest::messageText() {
     QFETCH(MessageKind, kind);
     QFETCH(QString, path);
     QFETCH(QString, text);
-    const kovrin::Message message{kind, kovrin::form::PathFromText(kovrin::qt::ModelText(path)), Buttons::Ok};
-    QCOMPARE(kovrin::qt::WidgetText(std::string_view(kovrin::MessageText(message))), text);
+    const kovrin::Message message{kind, *kovrin::text::PathFromUtf16OrRefuse(kovrin::qt::ModelText(path)),
+                                  Buttons::Ok};
+    QCOMPARE(kovrin::qt::WidgetText(std::string_view(kovrin::messages::BoxText(message))), text);
 }
 
 void DialogServiceTest::pathsKeepTheirBytes_data() {
@@ -131,9 +134,9 @@ void DialogServiceTest::pathsKeepTheirBytes_data() {
 void DialogServiceTest::pathsKeepTheirBytes() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    const std::filesystem::path path = kovrin::form::PathFromText(kovrin::qt::ModelText(typed));
+    const std::filesystem::path path = *kovrin::text::PathFromUtf16OrRefuse(kovrin::qt::ModelText(typed));
     QCOMPARE(QByteArray::fromStdString(path.native()), bytes);
-    QCOMPARE(kovrin::qt::WidgetText(std::u16string_view(kovrin::form::TextFromPath(path))), typed);
+    QCOMPARE(kovrin::qt::WidgetText(std::u16string_view(kovrin::text::Utf16FromPathOrReplace(path))), typed);
 }
 
 void DialogServiceTest::titleBytesInCodePage932_data() {
@@ -157,9 +160,10 @@ void DialogServiceTest::titleBytesInCodePage932_data() {
 void DialogServiceTest::titleBytesInCodePage932() {
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    const std::string utf8 = kovrin::form::Utf8FromUtf16(kovrin::qt::ModelText(typed));
-    QCOMPARE(QByteArray::fromStdString(kovrin::platform::SystemTextEncoder().Encode(utf8, kovrin::Encoding::ShiftJis)),
-             bytes);
+    const std::string utf8 = kovrin::text::Utf8FromUtf16OrReplace(kovrin::qt::ModelText(typed));
+    QCOMPARE(
+        QByteArray::fromStdString(kovrin::text::SystemTextEncoder().Encode(utf8, kovrin::Encoding::ShiftJis)),
+        bytes);
 }
 
 KOVRIN_UI_TEST_MAIN(DialogServiceTest)

@@ -11,7 +11,8 @@ namespace kovrin::testing {
 // asks for one byte more, for the terminating zero.
 class FailingPath {
 public:
-    const QString path = QStringLiteral("/data/") + QString(3000, QLatin1Char('a')) + QStringLiteral("/メモ.txt");
+    const QString path =
+        QStringLiteral("/data/") + QString(3000, QLatin1Char('a')) + QStringLiteral("/メモ.txt");
 
     FailingPath() = default;
     ~FailingPath();

@@ -1,4 +1,5 @@
 #include "qt/KovrinMain.h"
+#include "tests/qt/TestServices.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "qt/Application.h"
 #include "engine/Paths.h"
-#include "tests/qt/WhenModal.h"
+#include "qt/Application.h"
 #include "qt/DialogService.h"
 #include "qt/TextBytes.h"
 #include "tests/qt/FailingAllocation.h"
+#include "tests/qt/WhenModal.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ public:
     std::vector<Message> messages;
 
     kovrin::Answer ShowBox(const kovrin::form::Box& box) override {
-        messages.push_back({kovrin::qt::WidgetText(std::string_view(box.text)), kovrin::qt::WidgetText(box.caption),
-                            box.buttons});
+        messages.push_back({kovrin::qt::WidgetText(std::string_view(box.text)),
+                            kovrin::qt::WidgetText(box.caption), box.buttons});
         return kovrin::Answer::Ok;
     }
 
@@ -63,7 +64,7 @@ public:
 // The main window with scripted dialogs, and its two path boxes and browse button.
 struct Window {
     ScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<TfrmKovrin> window;
+    std::unique_ptr<kovrin::qt::TfrmKovrin> window;
     QLineEdit* txtFile = nullptr;
     QLineEdit* txtSave = nullptr;
     QPushButton* btnFile = nullptr;
@@ -71,7 +72,8 @@ struct Window {
     Window() {
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
-        window = std::make_unique<TfrmKovrin>(nullptr, std::move(scripted));
+        window =
+            std::make_unique<kovrin::qt::TfrmKovrin>(kovrin::testing::WindowServices(), std::move(scripted));
         txtFile = window->findChild<QLineEdit*>(QStringLiteral("txtFile"));
         txtSave = window->findChild<QLineEdit*>(QStringLiteral("txtSave"));
         btnFile = window->findChild<QPushButton*>(QStringLiteral("btnFile"));
@@ -143,26 +145,31 @@ private slots:
 void FileSelectionTest::proposalOfTheEngine_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("drive path") << QStringLiteral("D:\\data\\memo.txt") << QStringLiteral("D:\\data\\memo.html");
+    QTest::newRow("drive path") << QStringLiteral("D:\\data\\memo.txt")
+                                << QStringLiteral("D:\\data\\memo.html");
     QTest::newRow("several dots: only the last counts")
         << QStringLiteral("D:\\data\\memo.old.txt") << QStringLiteral("D:\\data\\memo.old.html");
     QTest::newRow("no dot at all") << QStringLiteral("D:\\data\\readme") << QStringLiteral(".html");
-    QTest::newRow("dot only in a folder name") << QStringLiteral("D:\\rel.2\\readme") << QStringLiteral("D:\\rel.html");
+    QTest::newRow("dot only in a folder name")
+        << QStringLiteral("D:\\rel.2\\readme") << QStringLiteral("D:\\rel.html");
     QTest::newRow("already html: the source itself")
         << QStringLiteral("D:\\data\\page.html") << QStringLiteral("D:\\data\\page.html");
-    QTest::newRow("posix path") << QStringLiteral("/home/user/memo.txt") << QStringLiteral("/home/user/memo.html");
-    QTest::newRow("posix hidden folder") << QStringLiteral("/home/user/.notes/readme")
-                                         << QStringLiteral("/home/user/.html");
+    QTest::newRow("posix path") << QStringLiteral("/home/user/memo.txt")
+                                << QStringLiteral("/home/user/memo.html");
+    QTest::newRow("posix hidden folder")
+        << QStringLiteral("/home/user/.notes/readme") << QStringLiteral("/home/user/.html");
     QTest::newRow("dot file") << QStringLiteral("/home/user/.profile") << QStringLiteral("/home/user/.html");
-    QTest::newRow("name ending in a dot") << QStringLiteral("/home/user/memo.") << QStringLiteral("/home/user/memo.html");
+    QTest::newRow("name ending in a dot")
+        << QStringLiteral("/home/user/memo.") << QStringLiteral("/home/user/memo.html");
     QTest::newRow("dot first: nothing kept") << QStringLiteral(".txt") << QStringLiteral(".html");
     QTest::newRow("japanese names") << QStringLiteral("/home/user/文書/日本語のメモ.txt")
                                     << QStringLiteral("/home/user/文書/日本語のメモ.html");
-    QTest::newRow("japanese drive path") << QStringLiteral("D:\\資料\\議事録.old.txt")
-                                         << QStringLiteral("D:\\資料\\議事録.old.html");
-    QTest::newRow("japanese folder with the only dot") << QStringLiteral("D:\\資料.旧\\メモ")
-                                                       << QStringLiteral("D:\\資料.html");
-    QTest::newRow("half-width katakana") << QStringLiteral("/tmp/ﾃｷｽﾄ.txt") << QStringLiteral("/tmp/ﾃｷｽﾄ.html");
+    QTest::newRow("japanese drive path")
+        << QStringLiteral("D:\\資料\\議事録.old.txt") << QStringLiteral("D:\\資料\\議事録.old.html");
+    QTest::newRow("japanese folder with the only dot")
+        << QStringLiteral("D:\\資料.旧\\メモ") << QStringLiteral("D:\\資料.html");
+    QTest::newRow("half-width katakana")
+        << QStringLiteral("/tmp/ﾃｷｽﾄ.txt") << QStringLiteral("/tmp/ﾃｷｽﾄ.html");
     // 表 and ソ end in the byte 0x5C in code page 932; in these paths they are whole characters.
     QTest::newRow("characters with a backslash byte elsewhere")
         << QStringLiteral("/tmp/表ソ.txt") << QStringLiteral("/tmp/表ソ.html");
@@ -195,7 +202,8 @@ void FileSelectionTest::cancelLeavesBothBoxes_data() {
     QTest::addColumn<QString>("save");
     QTest::addColumn<bool>("choseBefore");
     QTest::newRow("empty boxes") << QString() << QString() << false;
-    QTest::newRow("paths typed by hand") << QStringLiteral("/data/a.txt") << QStringLiteral("/elsewhere/b.htm") << false;
+    QTest::newRow("paths typed by hand")
+        << QStringLiteral("/data/a.txt") << QStringLiteral("/elsewhere/b.htm") << false;
     QTest::newRow("save path edited after a choice")
         << QStringLiteral("/data/メモ.txt") << QStringLiteral("/data/別名.html") << true;
 }
@@ -523,7 +531,7 @@ void FileSelectionTest::realDialogReopensWhereTheLastChoiceWas() {
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.close();
 
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* txtFile = window.findChild<QLineEdit*>(QStringLiteral("txtFile"));
@@ -567,7 +575,7 @@ void FileSelectionTest::realDialogReopensWhereTheLastChoiceWas() {
 }
 
 void FileSelectionTest::realDialogAllFilesIncludesNamesWithoutADot() {
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
@@ -598,11 +606,13 @@ void FileSelectionTest::realDialogShowsTheLastChosenNameAfterACancel() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString chosen = root.path() + QStringLiteral("/議事録.txt");
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* btnFile = window.findChild<QPushButton*>(QStringLiteral("btnFile"));
-    const auto nameBoxOf = [](QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); };
+    const auto nameBoxOf = [](QFileDialog* dialog) {
+        return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    };
 
     WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeIntoDialog(dialog, chosen); });
     QTest::mouseClick(btnFile, Qt::LeftButton);
@@ -625,7 +635,7 @@ void FileSelectionTest::realDialogShowsTheLastChosenNameAfterACancel() {
 
 void FileSelectionTest::realDialogFailureShowsAPlainOkBox() {
     if (!AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* txtFile = window.findChild<QLineEdit*>(QStringLiteral("txtFile"));

@@ -12,6 +12,7 @@
 #include "qt/KovrinMain.h"
 #include "tests/qt/BoxScript.h"
 #include "tests/qt/TestMain.h"
+#include "tests/qt/TestServices.h"
 #include "tests/qt/WhenModal.h"
 
 using kovrin::testing::BoxScript;
@@ -36,7 +37,7 @@ void JapaneseTextsTest::initTestCase() {
 }
 
 void JapaneseTextsTest::openDialog() {
-    TfrmKovrin window(nullptr);
+    kovrin::qt::TfrmKovrin window(kovrin::testing::WindowServices());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -21,10 +21,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "qt/DialogService.h"
 #include "tests/qt/BoxScript.h"
 #include "tests/qt/TestMain.h"
 #include "tests/qt/WindowDriver.h"
-#include "qt/DialogService.h"
 
 using kovrin::testing::BoxScript;
 using kovrin::testing::Reply;
@@ -494,7 +494,8 @@ void MainWindowTest::exceptionFromAHandlerIsShownAndTheWindowGoesOn() {
             QTest::mouseClick(btnFile, Qt::LeftButton);
             QVERIFY(!btnFile->isDown());
         } else {
-            QMetaObject::invokeMethod(&w.Window(), &TfrmKovrin::btnFileClick, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&w.Window(), &kovrin::qt::TfrmKovrin::btnFileClick,
+                                      Qt::QueuedConnection);
             QCoreApplication::sendPostedEvents(&w.Window(), QEvent::MetaCall);
         }
         QCOMPARE(boxes.Seen().size(), std::size_t{1});

@@ -307,7 +307,8 @@ void RunFromWindowTest::secondRunAsksBeforeReplacing() {
 void RunFromWindowTest::failureWhileReadingTheBoxesEndsOnTheFileError() {
     // Reading the typed paths is the run's first step: a failure there is a file error of the
     // run, not an error that escapes the window.
-    if (!kovrin::testing::AllocationFailuresTakeEffect()) QSKIP("the allocation functions are not the test's own here");
+    if (!kovrin::testing::AllocationFailuresTakeEffect())
+        QSKIP("the allocation functions are not the test's own here");
     WindowDriver w;
     const kovrin::testing::FailingPath failing;
     w.Get<QLineEdit>(QStringLiteral("txtFile"))->setText(failing.path);

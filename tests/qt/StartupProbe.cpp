@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "qt/Startup.h"
 #include "qt/KovrinMain.h"
+#include "qt/Startup.h"
 
 namespace {
 
@@ -47,13 +47,13 @@ void DescribeAndAnswerBox() {
 
 // What of the window a command line could change: the two path boxes and what Qt's own options
 // would set (the caption, the layout direction, a style sheet).
-void ReportWindow() {
-    const auto text = [](const char* name) {
-        return frmKovrin->findChild<QLineEdit*>(QString::fromUtf8(name))->text();
+void ReportWindow(const kovrin::qt::TfrmKovrin& window) {
+    const auto text = [&window](const char* name) {
+        return window.findChild<QLineEdit*>(QString::fromUtf8(name))->text();
     };
     std::printf("file [%s] save [%s]\n", qPrintable(text("txtFile")), qPrintable(text("txtSave")));
     // The system window's title and place: Qt's options set those, not the widget's.
-    const QWindow* shown = frmKovrin->windowHandle();
+    const QWindow* shown = window.windowHandle();
     std::printf("caption [%s] place %d,%d direction %d style sheet [%s]\n", qPrintable(shown->title()),
                 shown->framePosition().x(), shown->framePosition().y(),
                 static_cast<int>(QApplication::layoutDirection()), qPrintable(qApp->styleSheet()));
@@ -74,25 +74,26 @@ int main(int argc, char** argv) {
     program.push_back(nullptr);
 
     EventWitness witness;
-    const int result = kovrin::qt::Start(programArgc, program.data(), [way, &witness] {
-        frmKovrin->installEventFilter(&witness);
-        if (std::strcmp(way, "quit") == 0) {
-            QTimer::singleShot(0, [] {
-                QTest::mouseClick(frmKovrin->findChild<QPushButton*>(QStringLiteral("btnQuit")),
-                                  Qt::LeftButton);
-            });
-        } else if (std::strcmp(way, "close") == 0) {
-            QTimer::singleShot(0, [] { frmKovrin->close(); });
-        } else if (std::strcmp(way, "report") == 0) {
-            QTimer::singleShot(0, [] {
-                ReportWindow();
-                frmKovrin->close();
-            });
-        } else if (std::strcmp(way, "throw") == 0) {
-            QTimer::singleShot(0, DescribeAndAnswerBox);
-            throw std::runtime_error("起動に失敗しました");
-        }
-    });
+    const int result =
+        kovrin::qt::Start(programArgc, program.data(), [way, &witness](kovrin::qt::TfrmKovrin& window) {
+            window.installEventFilter(&witness);
+            if (std::strcmp(way, "quit") == 0) {
+                QTimer::singleShot(0, [&window] {
+                    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnQuit")),
+                                      Qt::LeftButton);
+                });
+            } else if (std::strcmp(way, "close") == 0) {
+                QTimer::singleShot(0, [&window] { window.close(); });
+            } else if (std::strcmp(way, "report") == 0) {
+                QTimer::singleShot(0, [&window] {
+                    ReportWindow(window);
+                    window.close();
+                });
+            } else if (std::strcmp(way, "throw") == 0) {
+                QTimer::singleShot(0, DescribeAndAnswerBox);
+                throw std::runtime_error("起動に失敗しました");
+            }
+        });
     std::printf("start-up returned %d\n", result);
     return 3;  // tells a return from the routine apart from the quit button's exit
 }

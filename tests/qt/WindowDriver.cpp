@@ -8,14 +8,14 @@
 #include <QtTest>
 
 #include "qt/DialogService.h"
+#include "tests/qt/TestServices.h"
 
 namespace kovrin::testing {
 
 WindowDriver::WindowDriver() : WindowDriver(nullptr) {}
 
 WindowDriver::WindowDriver(std::unique_ptr<kovrin::qt::DialogService> dialogs)
-    : window_(dialogs ? std::make_unique<TfrmKovrin>(nullptr, std::move(dialogs))
-                      : std::make_unique<TfrmKovrin>(nullptr)) {
+    : window_(std::make_unique<kovrin::qt::TfrmKovrin>(WindowServices(), std::move(dialogs))) {
     window_->show();
     window_->activateWindow();
     if (!QTest::qWaitForWindowActive(window_.get())) qWarning("the main window did not become active");

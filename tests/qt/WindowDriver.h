@@ -20,7 +20,7 @@ public:
     WindowDriver();
     explicit WindowDriver(std::unique_ptr<kovrin::qt::DialogService> dialogs);
 
-    TfrmKovrin& Window() { return *window_; }
+    kovrin::qt::TfrmKovrin& Window() { return *window_; }
 
     template <typename T = QWidget>
     T* Get(const QString& name) const {
@@ -41,7 +41,7 @@ public:
     void Reactivate();
 
 private:
-    std::unique_ptr<TfrmKovrin> window_;
+    std::unique_ptr<kovrin::qt::TfrmKovrin> window_;
 };
 
 }  // namespace kovrin::testing

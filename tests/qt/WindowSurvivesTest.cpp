@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/qt/BoxScript.h"
+#include "tests/qt/TestMain.h"
+#include "tests/qt/WindowDriver.h"
 #include "tests/robustness/ScratchMount.h"
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WorkedExample.h"
-#include "tests/qt/BoxScript.h"
-#include "tests/qt/TestMain.h"
-#include "tests/qt/WindowDriver.h"
 
 using kovrin::testing::BoxScript;
 using kovrin::testing::Reply;
@@ -74,8 +74,8 @@ struct Scene {
 struct WindowRow {
     std::function<void(Scene&)> setup;  // sets the source and save paths and makes the case
     std::vector<Reply> replies;
-    QStringList captions;  // the boxes the run shows, in order
-    bool oldSaveKept;      // an old save file at the save path must be unchanged afterwards
+    QStringList captions;              // the boxes the run shows, in order
+    bool oldSaveKept;                  // an old save file at the save path must be unchanged afterwards
     std::string document = kDocument;  // what a successful run writes
 };
 
@@ -97,7 +97,9 @@ fs::path PastTheLimit(const fs::path& folder, const char* name) {
     return path / name;
 }
 
-QString Text(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+QString Text(const fs::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
 
 // The content of a regular file; opening a FIFO or a device to read it would block or never end.
 QByteArray Bytes(const fs::path& path) {
@@ -105,7 +107,9 @@ QByteArray Bytes(const fs::path& path) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return QByteArrayLiteral("<not a file>");
     return QByteArray::fromStdString(kovrin::testing::ReadBytes(path));
 }
-QByteArray Bytes(const std::string& bytes) { return QByteArray::fromStdString(bytes); }
+QByteArray Bytes(const std::string& bytes) {
+    return QByteArray::fromStdString(bytes);
+}
 
 }  // namespace
 
@@ -131,7 +135,9 @@ void WindowSurvivesTest::failedRunThenNextRunSucceeds_data() {
                          s.holder = std::make_unique<kovrin::testing::FileLockHolder>(s.source);
                          if (!s.holder->Held()) s.skip = QStringLiteral("the source could not be locked");
                      },
-                     once, {kFileError}, false};
+                     once,
+                     {kFileError},
+                     false};
     QTest::newRow("save file held by another process")
         << WindowRow{[](Scene& s) {
                          s.Source();
@@ -140,7 +146,9 @@ void WindowSurvivesTest::failedRunThenNextRunSucceeds_data() {
                          s.holder = std::make_unique<kovrin::testing::FileLockHolder>(s.save);
                          if (!s.holder->Held()) s.skip = QStringLiteral("the save file could not be locked");
                      },
-                     twice, {kOverwrite, kFileError}, true};
+                     twice,
+                     {kOverwrite, kFileError},
+                     true};
     QTest::newRow("the disk fills in a paragraph")
         << WindowRow{[](Scene& s) {
                          s.source = s.folder.Write("text.txt", std::string(20000, 'x'));
@@ -150,7 +158,9 @@ void WindowSurvivesTest::failedRunThenNextRunSucceeds_data() {
                          if (!kovrin::testing::FillLeaving(s.save.parent_path(), "filler", 4096))
                              s.skip = QStringLiteral("the tmpfs did not fill");
                      },
-                     twice, {kOverwrite, kFileError}, true};
+                     twice,
+                     {kOverwrite, kFileError},
+                     true};
     QTest::newRow("save folder on a read-only mount")
         << WindowRow{[](Scene& s) {
                          s.Source();
@@ -159,103 +169,130 @@ void WindowSurvivesTest::failedRunThenNextRunSucceeds_data() {
                          s.OldSave();
                          if (!s.mount->MakeReadOnly()) s.skip = QString::fromStdString(s.mount->Reason());
                      },
-                     twice, {kOverwrite, kFileError}, true};
+                     twice,
+                     {kOverwrite, kFileError},
+                     true};
     QTest::newRow("save folder immutable")
         << WindowRow{[](Scene& s) {
                          s.Source();
                          s.save = s.folder / "locked" / "text.html";
                          fs::create_directory(s.save.parent_path());
                          const std::string reason = kovrin::testing::SetImmutable(s.save.parent_path(), true);
-                         if (!reason.empty()) s.skip = QString::fromStdString("no immutable attribute: " + reason);
-                         else s.immutable.push_back(s.save.parent_path());
+                         if (!reason.empty())
+                             s.skip = QString::fromStdString("no immutable attribute: " + reason);
+                         else
+                             s.immutable.push_back(s.save.parent_path());
                      },
-                     once, {kFileError}, false};
-    QTest::newRow("FIFO at the source")
-        << WindowRow{[](Scene& s) {
-                         s.source = s.folder / "fifo";
-                         ::mkfifo(s.source.c_str(), 0644);
-                         s.save = s.folder / "text.html";
-                     },
-                     once, {kFileError}, false};
+                     once,
+                     {kFileError},
+                     false};
+    QTest::newRow("FIFO at the source") << WindowRow{[](Scene& s) {
+                                                         s.source = s.folder / "fifo";
+                                                         ::mkfifo(s.source.c_str(), 0644);
+                                                         s.save = s.folder / "text.html";
+                                                     },
+                                                     once,
+                                                     {kFileError},
+                                                     false};
     QTest::newRow("socket at the source")
         << WindowRow{[](Scene& s) {
                          s.source = s.folder / "socket";
                          if (!MakeSocket(s.source)) s.skip = QStringLiteral("no socket could be made");
                          s.save = s.folder / "text.html";
                      },
-                     once, {kFileError}, false};
-    QTest::newRow("/dev/zero at the source")
-        << WindowRow{[](Scene& s) {
-                         s.source = "/dev/zero";
-                         s.save = s.folder / "text.html";
-                     },
-                     once, {kFileError}, false};
+                     once,
+                     {kFileError},
+                     false};
+    QTest::newRow("/dev/zero at the source") << WindowRow{[](Scene& s) {
+                                                              s.source = "/dev/zero";
+                                                              s.save = s.folder / "text.html";
+                                                          },
+                                                          once,
+                                                          {kFileError},
+                                                          false};
     QTest::newRow("dangling symlink at the source")
         << WindowRow{[](Scene& s) {
                          s.source = s.folder / "link.txt";
                          fs::create_symlink(s.folder / "gone.txt", s.source);
                          s.save = s.folder / "text.html";
                      },
-                     once, {kSourceMissing}, false};
-    QTest::newRow("FIFO at the save path")
-        << WindowRow{[](Scene& s) {
-                         s.Source();
-                         s.save = s.folder / "fifo";
-                         ::mkfifo(s.save.c_str(), 0644);
-                     },
-                     twice, {kOverwrite, kFileError}, false};
-    QTest::newRow("/dev/full at the save path")
-        << WindowRow{[](Scene& s) {
-                         s.Source();
-                         s.save = "/dev/full";
-                     },
-                     twice, {kOverwrite, kFileError}, false};
+                     once,
+                     {kSourceMissing},
+                     false};
+    QTest::newRow("FIFO at the save path") << WindowRow{[](Scene& s) {
+                                                            s.Source();
+                                                            s.save = s.folder / "fifo";
+                                                            ::mkfifo(s.save.c_str(), 0644);
+                                                        },
+                                                        twice,
+                                                        {kOverwrite, kFileError},
+                                                        false};
+    QTest::newRow("/dev/full at the save path") << WindowRow{[](Scene& s) {
+                                                                 s.Source();
+                                                                 s.save = "/dev/full";
+                                                             },
+                                                             twice,
+                                                             {kOverwrite, kFileError},
+                                                             false};
     QTest::newRow("dangling symlink at the save path: its target is written")
         << WindowRow{[](Scene& s) {
                          s.Source();
                          s.save = s.folder / "link.html";
                          fs::create_symlink(s.folder / "target.html", s.save);
                      },
-                     once, {kSucceeded}, false};
+                     once,
+                     {kSucceeded},
+                     false};
     QTest::newRow("spaces and a leading dash in the names")
         << WindowRow{[](Scene& s) {
                          s.source = s.folder.Write("-a  b .txt", kSource);
                          s.save = s.folder / "-a  b .html";
                      },
-                     once, {kSucceeded}, false};
+                     once,
+                     {kSucceeded},
+                     false};
     QTest::newRow("names of 255 bytes")
         << WindowRow{[](Scene& s) {
                          s.source = s.folder.Write(std::string(251, 'n') + ".txt", kSource);
                          s.save = s.folder / (std::string(250, 's') + ".html");
                      },
-                     once, {kSucceeded}, false};
+                     once,
+                     {kSucceeded},
+                     false};
     QTest::newRow("save name of 256 bytes")
         << WindowRow{[](Scene& s) {
                          s.Source();
                          s.save = s.folder / (std::string(251, 's') + ".html");
                      },
-                     once, {kFileError}, false};
+                     once,
+                     {kFileError},
+                     false};
     QTest::newRow("source path past the system's limit")
         << WindowRow{[](Scene& s) {
                          s.source = PastTheLimit(s.folder.Path(), "text.txt");
                          s.save = s.folder / "text.html";
                      },
-                     once, {kSourceMissing}, false};
+                     once,
+                     {kSourceMissing},
+                     false};
     QTest::newRow("save path past the system's limit")
         << WindowRow{[](Scene& s) {
                          s.Source();
                          s.save = PastTheLimit(s.folder.Path(), "text.html");
                      },
-                     once, {kFileError}, false};
-    QTest::newRow("a source of only CR LF pairs")
-        << WindowRow{[](Scene& s) {
-                         s.source = s.folder.Write("crlf.txt", "\r\n\r\n\r\n\r\n\r\n");
-                         s.save = s.folder / "crlf.html";
-                     },
-                     once, {kSucceeded}, false,
-                     kovrin::testing::kDefaultHead +
-                         "<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n" +
-                         kovrin::testing::kTail};
+                     once,
+                     {kFileError},
+                     false};
+    QTest::newRow("a source of only CR LF pairs") << WindowRow{
+        [](Scene& s) {
+            s.source = s.folder.Write("crlf.txt", "\r\n\r\n\r\n\r\n\r\n");
+            s.save = s.folder / "crlf.html";
+        },
+        once,
+        {kSucceeded},
+        false,
+        kovrin::testing::kDefaultHead +
+            "<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n<p>\r\n<br>\r\n</p>\r\n" + kovrin::testing::kTail};
 }
 
 void WindowSurvivesTest::failedRunThenNextRunSucceeds() {

@@ -36,7 +36,9 @@ struct FaultRow {
     std::filesystem::path save = "text.html";
 };
 
-void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FaultRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FaultTable : public ::testing::TestWithParam<std::tuple<FaultRow, bool>> {};
 
@@ -52,7 +54,8 @@ TEST_P(FaultTable, EndsWithItsMessageAndLosesNothing) {
     const auto before = files.files;
     testing::ScriptedMessages messages;
 
-    const RunEnd end = RunConversion(source, save, ConversionOptions{}, messages, files, kovrin::testing::BytesAsTyped());
+    const RunEnd end =
+        RunConversion(source, save, ConversionOptions{}, messages, files, kovrin::testing::BytesAsTyped());
 
     const bool asked = (saveExists && !saveIsSource) || saveIsSource;
     ASSERT_EQ(messages.shown.size(), asked ? 2u : 1u);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,9 @@ struct FindingRow {
     std::int64_t readSize;
 };
 
-void PrintTo(const FindingRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FindingRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FuzzFinding : public ::testing::TestWithParam<FindingRow> {};
 
@@ -37,8 +39,8 @@ TEST_P(FuzzFinding, MatchesTheReferenceCallByCall) {
     testing::MemorySource file(row.source, row.readSize);
     SourceReader reader(file, size, row.blockSize);
     FileProc engine;
-    engine.bTagP = row.tagP ? 1 : 0;
-    engine.bTagBr = row.tagBr ? 1 : 0;
+    engine.options.tagP = row.tagP;
+    engine.options.tagBr = row.tagBr;
     std::int64_t offset = 0;
     std::int64_t expectedOffset = 0;
     int call = 0;
@@ -53,15 +55,14 @@ TEST_P(FuzzFinding, MatchesTheReferenceCallByCall) {
 
 constexpr std::int64_t kWhole = std::numeric_limits<std::int64_t>::max();
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FuzzFinding,
-    ::testing::Values(
-        // The empty source hands the zero-byte cut an empty view with no storage behind it;
-        // looking for 0x00 there passed a null pointer to memchr.
-        FindingRow{"EmptySourceNullView", "", false, false, 3, 7},
-        FindingRow{"EmptySourceNullViewAllMarkup", "", true, true, SourceReader::kDefaultBlockSize,
-                   kWhole}),
-    testing::RowName{});
+INSTANTIATE_TEST_SUITE_P(Rows, FuzzFinding,
+                         ::testing::Values(
+                             // The empty source hands the zero-byte cut an empty view with no storage behind
+                             // it; looking for 0x00 there passed a null pointer to memchr.
+                             FindingRow{"EmptySourceNullView", "", false, false, 3, 7},
+                             FindingRow{"EmptySourceNullViewAllMarkup", "", true, true,
+                                        SourceReader::kDefaultBlockSize, kWhole}),
+                         testing::RowName{});
 
 }  // namespace
 }  // namespace kovrin

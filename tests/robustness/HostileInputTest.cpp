@@ -23,10 +23,10 @@
 #include "engine/ConversionRun.h"
 #include "platform/Files.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/MessageTexts.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WorkedExample.h"
-#include "tests/support/MessageTexts.h"
 
 namespace kovrin {
 namespace {
@@ -81,16 +81,22 @@ struct SpecialRow {
     bool atSave;            // the path under test is the save path (else the source path)
 };
 
-void PrintTo(const SpecialRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const SpecialRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SpecialFile : public ::testing::TestWithParam<SpecialRow> {};
 
 std::string ExpectedText(Box box, const fs::path& source, const fs::path& save) {
     switch (box) {
-    case Box::SourceMissing: return source.native() + texts::kSourceMissing;
-    case Box::Overwrite: return save.native() + texts::kOverwrite;
-    case Box::FileError: return texts::kFileError;
-    case Box::Succeeded: return texts::kSucceeded;
+        case Box::SourceMissing:
+            return source.native() + texts::kSourceMissing;
+        case Box::Overwrite:
+            return save.native() + texts::kOverwrite;
+        case Box::FileError:
+            return texts::kFileError;
+        case Box::Succeeded:
+            return texts::kSucceeded;
     }
     return {};
 }
@@ -105,7 +111,8 @@ TEST_P(SpecialFile, EndsWithAClearMessageAndNothingBlocks) {
     const auto files = platform::MakeFileService();
     testing::ScriptedMessages messages;
 
-    EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped()), row.end);
+    EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped()),
+              row.end);
 
     ASSERT_EQ(messages.shown.size(), row.boxes.size());
     for (std::size_t i = 0; i < row.boxes.size(); ++i) {
@@ -131,73 +138,115 @@ std::pair<fs::path, fs::path> WithSource(const testing::TempFolder& folder, cons
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SpecialFile,
-    ::testing::Values(
-        SpecialRow{"FifoAtSource",
-                   [](const auto& f) {
-                       ::mkfifo((f / "fifo").c_str(), 0644);
-                       return WithSource(f, f / "fifo");
-                   },
-                   RunEnd::Failed, {Box::FileError}, "fifo", false},
-        SpecialRow{"DevZeroAtSource", [](const auto& f) { return WithSource(f, "/dev/zero"); },
-                   RunEnd::Failed, {Box::FileError}, "device", false},
-        SpecialRow{"DevFullAtSource", [](const auto& f) { return WithSource(f, "/dev/full"); },
-                   RunEnd::Failed, {Box::FileError}, "device", false},
-        SpecialRow{"SocketAtSource",
-                   [](const auto& f) {
-                       MakeSocket(f / "socket");
-                       return WithSource(f, f / "socket");
-                   },
-                   RunEnd::Failed, {Box::FileError}, "socket", false},
-        SpecialRow{"DanglingSymlinkAtSource",
-                   [](const auto& f) {
-                       fs::create_symlink(f / "gone.txt", f / "link.txt");
-                       return WithSource(f, f / "link.txt");
-                   },
-                   RunEnd::SourceMissing, {Box::SourceMissing}, "link", false},
-        SpecialRow{"SymlinkLoopAtSource",
-                   [](const auto& f) {
-                       fs::create_symlink(f / "b.txt", f / "a.txt");
-                       fs::create_symlink(f / "a.txt", f / "b.txt");
-                       return WithSource(f, f / "a.txt");
-                   },
-                   RunEnd::SourceMissing, {Box::SourceMissing}, "link", false},
-        SpecialRow{"FifoAtSave",
-                   [](const auto& f) {
-                       ::mkfifo((f / "fifo").c_str(), 0644);
-                       return WithSave(f, f / "fifo");
-                   },
-                   RunEnd::Failed, {Box::Overwrite, Box::FileError}, "fifo", true},
-        SpecialRow{"DevZeroAtSave", [](const auto& f) { return WithSave(f, "/dev/zero"); },
-                   RunEnd::Failed, {Box::Overwrite, Box::FileError}, "device", true},
-        SpecialRow{"DevFullAtSave", [](const auto& f) { return WithSave(f, "/dev/full"); },
-                   RunEnd::Failed, {Box::Overwrite, Box::FileError}, "device", true},
-        SpecialRow{"SocketAtSave",
-                   [](const auto& f) {
-                       MakeSocket(f / "socket");
-                       return WithSave(f, f / "socket");
-                   },
-                   RunEnd::Failed, {Box::Overwrite, Box::FileError}, "socket", true},
-        // Nothing exists at the save path, so nothing is asked; the link's target is written and
-        // the link stays a link.
-        SpecialRow{"DanglingSymlinkAtSave",
-                   [](const auto& f) {
-                       fs::create_symlink(f / "target.html", f / "link.html");
-                       return WithSave(f, f / "link.html");
-                   },
-                   RunEnd::Succeeded, {Box::Succeeded}, "link", true},
-        SpecialRow{"DanglingSymlinkIntoAMissingFolderAtSave",
-                   [](const auto& f) {
-                       fs::create_symlink(f / "missing" / "target.html", f / "link.html");
-                       return WithSave(f, f / "link.html");
-                   },
-                   RunEnd::Failed, {Box::FileError}, "link", true},
-        SpecialRow{"SymlinkLoopAtSave",
-                   [](const auto& f) {
-                       fs::create_symlink(f / "b.html", f / "a.html");
-                       fs::create_symlink(f / "a.html", f / "b.html");
-                       return WithSave(f, f / "a.html");
-                   },
-                   RunEnd::Failed, {Box::FileError}, "link", true}),
+    ::testing::Values(SpecialRow{"FifoAtSource",
+                                 [](const auto& f) {
+                                     ::mkfifo((f / "fifo").c_str(), 0644);
+                                     return WithSource(f, f / "fifo");
+                                 },
+                                 RunEnd::Failed,
+                                 {Box::FileError},
+                                 "fifo",
+                                 false},
+                      SpecialRow{"DevZeroAtSource",
+                                 [](const auto& f) { return WithSource(f, "/dev/zero"); },
+                                 RunEnd::Failed,
+                                 {Box::FileError},
+                                 "device",
+                                 false},
+                      SpecialRow{"DevFullAtSource",
+                                 [](const auto& f) { return WithSource(f, "/dev/full"); },
+                                 RunEnd::Failed,
+                                 {Box::FileError},
+                                 "device",
+                                 false},
+                      SpecialRow{"SocketAtSource",
+                                 [](const auto& f) {
+                                     MakeSocket(f / "socket");
+                                     return WithSource(f, f / "socket");
+                                 },
+                                 RunEnd::Failed,
+                                 {Box::FileError},
+                                 "socket",
+                                 false},
+                      SpecialRow{"DanglingSymlinkAtSource",
+                                 [](const auto& f) {
+                                     fs::create_symlink(f / "gone.txt", f / "link.txt");
+                                     return WithSource(f, f / "link.txt");
+                                 },
+                                 RunEnd::SourceMissing,
+                                 {Box::SourceMissing},
+                                 "link",
+                                 false},
+                      SpecialRow{"SymlinkLoopAtSource",
+                                 [](const auto& f) {
+                                     fs::create_symlink(f / "b.txt", f / "a.txt");
+                                     fs::create_symlink(f / "a.txt", f / "b.txt");
+                                     return WithSource(f, f / "a.txt");
+                                 },
+                                 RunEnd::SourceMissing,
+                                 {Box::SourceMissing},
+                                 "link",
+                                 false},
+                      SpecialRow{"FifoAtSave",
+                                 [](const auto& f) {
+                                     ::mkfifo((f / "fifo").c_str(), 0644);
+                                     return WithSave(f, f / "fifo");
+                                 },
+                                 RunEnd::Failed,
+                                 {Box::Overwrite, Box::FileError},
+                                 "fifo",
+                                 true},
+                      SpecialRow{"DevZeroAtSave",
+                                 [](const auto& f) { return WithSave(f, "/dev/zero"); },
+                                 RunEnd::Failed,
+                                 {Box::Overwrite, Box::FileError},
+                                 "device",
+                                 true},
+                      SpecialRow{"DevFullAtSave",
+                                 [](const auto& f) { return WithSave(f, "/dev/full"); },
+                                 RunEnd::Failed,
+                                 {Box::Overwrite, Box::FileError},
+                                 "device",
+                                 true},
+                      SpecialRow{"SocketAtSave",
+                                 [](const auto& f) {
+                                     MakeSocket(f / "socket");
+                                     return WithSave(f, f / "socket");
+                                 },
+                                 RunEnd::Failed,
+                                 {Box::Overwrite, Box::FileError},
+                                 "socket",
+                                 true},
+                      // Nothing exists at the save path, so nothing is asked; the link's target is written
+                      // and the link stays a link.
+                      SpecialRow{"DanglingSymlinkAtSave",
+                                 [](const auto& f) {
+                                     fs::create_symlink(f / "target.html", f / "link.html");
+                                     return WithSave(f, f / "link.html");
+                                 },
+                                 RunEnd::Succeeded,
+                                 {Box::Succeeded},
+                                 "link",
+                                 true},
+                      SpecialRow{"DanglingSymlinkIntoAMissingFolderAtSave",
+                                 [](const auto& f) {
+                                     fs::create_symlink(f / "missing" / "target.html", f / "link.html");
+                                     return WithSave(f, f / "link.html");
+                                 },
+                                 RunEnd::Failed,
+                                 {Box::FileError},
+                                 "link",
+                                 true},
+                      SpecialRow{"SymlinkLoopAtSave",
+                                 [](const auto& f) {
+                                     fs::create_symlink(f / "b.html", f / "a.html");
+                                     fs::create_symlink(f / "a.html", f / "b.html");
+                                     return WithSave(f, f / "a.html");
+                                 },
+                                 RunEnd::Failed,
+                                 {Box::FileError},
+                                 "link",
+                                 true}),
     testing::RowName{});
 
 // Odd names: the run converts under them, and a box about a path shows its bytes unchanged.
@@ -208,7 +257,9 @@ struct NameRow {
     bool succeeds;
 };
 
-void PrintTo(const NameRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const NameRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class OddName : public ::testing::TestWithParam<std::tuple<NameRow, bool>> {};
 
@@ -223,7 +274,8 @@ TEST_P(OddName, ConvertsOrFailsCleanlyAndShowsThePathAsIs) {
     const auto files = platform::MakeFileService();
     testing::ScriptedMessages messages;
 
-    const RunEnd end = RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped());
+    const RunEnd end =
+        RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped());
 
     ASSERT_EQ(messages.shown.size(), asked ? 2u : 1u);
     if (asked) {
@@ -245,15 +297,14 @@ const std::string k255 = std::string(251, 'n') + ".txt";
 INSTANTIATE_TEST_SUITE_P(
     Rows, OddName,
     ::testing::Combine(
-        ::testing::Values(
-            NameRow{"Spaces", " two  spaces .txt", " two  spaces .html", true},
-            NameRow{"LineFeed", "line\nfeed.txt", "line\nfeed.html", true},
-            NameRow{"CarriageReturnLineFeed", "cr\r\nlf.txt", "cr\r\nlf.html", true},
-            NameRow{"NotUtf8", "\x82\xa0\xff\xfe.txt", "\x82\xa0\xff\xfe.html", true},
-            NameRow{"LeadingDash", "-n.txt", "-n.html", true},
-            NameRow{"Names255Bytes", k255, std::string(250, 's') + ".html", true},
-            // The proposed save name of a 255-byte source is one byte too long.
-            NameRow{"SaveName256Bytes", k255, std::string(251, 'n') + ".html", false}),
+        ::testing::Values(NameRow{"Spaces", " two  spaces .txt", " two  spaces .html", true},
+                          NameRow{"LineFeed", "line\nfeed.txt", "line\nfeed.html", true},
+                          NameRow{"CarriageReturnLineFeed", "cr\r\nlf.txt", "cr\r\nlf.html", true},
+                          NameRow{"NotUtf8", "\x82\xa0\xff\xfe.txt", "\x82\xa0\xff\xfe.html", true},
+                          NameRow{"LeadingDash", "-n.txt", "-n.html", true},
+                          NameRow{"Names255Bytes", k255, std::string(250, 's') + ".html", true},
+                          // The proposed save name of a 255-byte source is one byte too long.
+                          NameRow{"SaveName256Bytes", k255, std::string(251, 'n') + ".html", false}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<NameRow, bool>>& row) {
         return std::get<0>(row.param).name + (std::get<1>(row.param) ? "_OldSaveFile" : "_NoSaveFile");
@@ -268,7 +319,8 @@ TEST(PathPastTheLimit, SourceIsMissingAndSaidSo) {
     source /= "text.txt";
     const auto files = platform::MakeFileService();
     testing::ScriptedMessages messages;
-    EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, *files, testing::BytesAsTyped()),
+    EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, *files,
+                            testing::BytesAsTyped()),
               RunEnd::SourceMissing);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, source.native() + texts::kSourceMissing);
@@ -283,7 +335,8 @@ TEST(PathPastTheLimit, SaveIsAFileErrorAndNothingIsMade) {
     save /= "text.html";
     const auto files = platform::MakeFileService();
     testing::ScriptedMessages messages;
-    EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped()), RunEnd::Failed);
+    EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped()),
+              RunEnd::Failed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, texts::kFileError);
     EXPECT_EQ(folder.Listing(), "text.txt");
@@ -312,13 +365,13 @@ TEST_P(OddNameOnTheCommandLine, ConvertsToTheProposedSaveFile) {
     EXPECT_EQ(testing::ReadBytes(folder / row.sourceName), kSource);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, OddNameOnTheCommandLine,
-    ::testing::Values(NameRow{"Spaces", " two  spaces .txt", " two  spaces .html", true},
-                      NameRow{"LineFeed", "line\nfeed.txt", "line\nfeed.html", true},
-                      NameRow{"NotUtf8", "\x82\xa0\xff\xfe.txt", "\x82\xa0\xff\xfe.html", true},
-                      NameRow{"LeadingDash", "-n.txt", "-n.html", true}),
-    testing::RowName{});
+INSTANTIATE_TEST_SUITE_P(Rows, OddNameOnTheCommandLine,
+                         ::testing::Values(NameRow{"Spaces", " two  spaces .txt", " two  spaces .html", true},
+                                           NameRow{"LineFeed", "line\nfeed.txt", "line\nfeed.html", true},
+                                           NameRow{"NotUtf8", "\x82\xa0\xff\xfe.txt", "\x82\xa0\xff\xfe.html",
+                                                   true},
+                                           NameRow{"LeadingDash", "-n.txt", "-n.html", true}),
+                         testing::RowName{});
 
 }  // namespace
 }  // namespace kovrin

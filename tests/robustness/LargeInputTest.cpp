@@ -81,8 +81,11 @@ TEST(LargeSource, SparseSourcePastTwoGiBConvertsWithoutHoldingTheZeros) {
     // The same paragraphs with ten zeros in place of two thousand million.
     const std::string small = before + std::string(10, '\0') + after;
     const std::string expected = kHead + reference::Body(small, true, true) + kTail;
-    ASSERT_EQ(expected, kHead + "<p>\r\nBefore<br>\r\nthe mark\r\n</p>\r\n<p>\r\nAfter<br>\r\nthe mark\r\n</p>\r\n"
-                                "<p>\r\nx</p>\r\n<p>\r\nEnd</p>\r\n" + kTail);
+    ASSERT_EQ(expected,
+              kHead +
+                  "<p>\r\nBefore<br>\r\nthe mark\r\n</p>\r\n<p>\r\nAfter<br>\r\nthe mark\r\n</p>\r\n"
+                  "<p>\r\nx</p>\r\n<p>\r\nEnd</p>\r\n" +
+                  kTail);
 
     const std::int64_t peakBefore = PeakMemory();
     testing::ScriptedMessages messages;
@@ -150,7 +153,9 @@ struct CrLfRow {
     bool tagBr;
 };
 
-void PrintTo(const CrLfRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const CrLfRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class OnlyCrLf : public ::testing::TestWithParam<CrLfRow> {};
 

@@ -22,9 +22,9 @@
 #include "tests/robustness/ScratchMount.h"
 #include "tests/support/FileLockHolder.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/MessageTexts.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/MessageTexts.h"
 #include "tests/support/WorkedExample.h"
 
 namespace kovrin {
@@ -46,8 +46,7 @@ struct Case {
     fs::path source;
     fs::path save;
     std::string sourceBytes = "One\r\nTwo\r\n\r\nThree";
-    std::string document =
-        kHead + "<p>\r\nOne<br>\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n" + kTail;
+    std::string document = kHead + "<p>\r\nOne<br>\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n" + kTail;
     ConversionOptions options;
     bool oldSave = false;
     std::unique_ptr<testing::ScratchMount> mount;
@@ -97,7 +96,9 @@ struct RealFaultRow {
     Outcome outcome = Outcome::Fails;
 };
 
-void PrintTo(const RealFaultRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const RealFaultRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // A folder listing (sorted names, one space apart) with the save file's name added.
 std::string WithSave(const std::string& listing) {
@@ -118,7 +119,8 @@ std::string WithSave(const std::string& listing) {
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
     if (actual == expected) return ::testing::AssertionSuccess();
     const auto show = [](const std::string& bytes) {
-        return std::to_string(bytes.size()) + " bytes beginning " + ::testing::PrintToString(bytes.substr(0, 40));
+        return std::to_string(bytes.size()) + " bytes beginning " +
+               ::testing::PrintToString(bytes.substr(0, 40));
     };
     return ::testing::AssertionFailure() << "got " << show(actual) << ", expected " << show(expected);
 }
@@ -157,7 +159,8 @@ TEST_P(RealFault, EndsWithItsMessageAndLosesNothing) {
     if (succeeded) {
         EXPECT_EQ(last.text, texts::kSucceeded);
         EXPECT_TRUE(SameBytes(testing::ReadBytes(c.save), c.document));
-        EXPECT_EQ(testing::ListFolder(c.save.parent_path()), c.oldSave ? folderBefore : WithSave(folderBefore));
+        EXPECT_EQ(testing::ListFolder(c.save.parent_path()),
+                  c.oldSave ? folderBefore : WithSave(folderBefore));
     } else {
         EXPECT_EQ(end, RunEnd::Failed);
         EXPECT_EQ(last.text, texts::kFileError);
@@ -222,8 +225,8 @@ std::vector<RealFaultRow> Rows() {
                         if (!c.holder->Held()) c.skip = "the other process could not lock the save file";
                     }});
     // Nothing can be created in an immutable folder, so there is no save file to write.
-    rows.push_back({"SaveFolderImmutable_NoSaveFile", false,
-                    [](Case& c) { c.MakeImmutable(c.save.parent_path()); }});
+    rows.push_back(
+        {"SaveFolderImmutable_NoSaveFile", false, [](Case& c) { c.MakeImmutable(c.save.parent_path()); }});
     // An existing save file in an immutable folder can still be written, though no new file can
     // be made beside it: the file layer may write it in place or refuse.
     rows.push_back({"SaveFolderImmutable_OldSaveFile", true,
@@ -243,7 +246,6 @@ std::vector<RealFaultRow> Rows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RealFault, ::testing::ValuesIn(Rows()), testing::RowName{});
-
 
 // Another program cuts the source short while the run reads it. The Linux file layer's source is
 // wrapped so that right after its first read the file on disk is truncated, as that program
@@ -299,7 +301,8 @@ TEST(RealShrink, SourceCutShortWhileReadIsAFileErrorAndNothingIsLost) {
         ShrinkingFiles files(shrinkTo);
         testing::ScriptedMessages messages;
 
-        EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, files, testing::BytesAsTyped()),
+        EXPECT_EQ(RunConversion(source, folder / "text.html", ConversionOptions{}, messages, files,
+                                testing::BytesAsTyped()),
                   RunEnd::Failed);
 
         ASSERT_FALSE(messages.shown.empty());

@@ -15,7 +15,9 @@ namespace kovrin::testing {
 
 namespace {
 
-std::string Why(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Why(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 // Enters a private mount namespace once per process; mounts made afterwards are seen by this
 // process only and vanish with it.
@@ -45,8 +47,7 @@ ScratchMount::~ScratchMount() {
 
 bool ScratchMount::MakeReadOnly() {
     if (!Mounted()) return false;
-    if (::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                nullptr) != 0) {
+    if (::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
         reason_ = Why("remounting read-only");
         return false;
     }

@@ -62,7 +62,9 @@ FileLockHolder::FileLockHolder(const std::filesystem::path& path) : child_(std::
     ::close(ready[0]);
 }
 
-FileLockHolder::~FileLockHolder() { Release(); }
+FileLockHolder::~FileLockHolder() {
+    Release();
+}
 
 void FileLockHolder::Release() {
     if (child_->release >= 0) {

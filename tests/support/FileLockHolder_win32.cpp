@@ -36,7 +36,9 @@ FileLockHolder::FileLockHolder(const std::filesystem::path& path) : child_(std::
     held_ = ::ReadFile(output.ours.Get(), &status, 1, &got, nullptr) && got == 1 && status == '1';
 }
 
-FileLockHolder::~FileLockHolder() { Release(); }
+FileLockHolder::~FileLockHolder() {
+    Release();
+}
 
 void FileLockHolder::Release() {
     child_->release.Reset();

@@ -6,8 +6,9 @@ namespace kovrin::testing {
 
 std::string GenerateMarkupText(std::mt19937& random, std::size_t pieces) {
     static const std::string kPieces[] = {
-        "\r", "\n", "\r\n", "\r\n\r\n", "\r\n\r\n\r\n", std::string(1, '\0'), "<", ">", "<p>", "</b>",
-        "a", "xyz", "\x82", "\x82\xA0", "\x81\x81", "\xE0", "\xFC", "\xA4\xEB", "\x82\x0D", " ", "\x9F\x40"};
+        "\r",   "\n",       "\r\n",     "\r\n\r\n", "\r\n\r\n\r\n", std::string(1, '\0'), "<",        ">",
+        "<p>",  "</b>",     "a",        "xyz",      "\x82",         "\x82\xA0",           "\x81\x81", "\xE0",
+        "\xFC", "\xA4\xEB", "\x82\x0D", " ",        "\x9F\x40"};
     std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
     std::string text;
     for (std::size_t i = 0; i < pieces; ++i) text += kPieces[pick(random)];

@@ -4,7 +4,9 @@ namespace kovrin::reference {
 
 namespace {
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // Position of the first CR LF in `rest` whose CR is not the second byte of a double-byte
 // character, reading `rest` as Shift_JIS from its first byte; npos when there is none.
@@ -62,8 +64,8 @@ std::string InsertBr(const std::string& text) {
     }
 }
 
-std::string TagParagraph(const std::string& source, std::int64_t& offset, std::int64_t size,
-                         bool tagP, bool tagBr) {
+std::string TagParagraph(const std::string& source, std::int64_t& offset, std::int64_t size, bool tagP,
+                         bool tagBr) {
     std::string text = ReadParagraph(source, offset, size);
     if (text.empty()) return {};
     if (tagP) text = "<p>\r\n" + text + "</p>\r\n";

@@ -10,8 +10,8 @@ namespace kovrin::reference {
 
 std::string ReadParagraph(const std::string& source, std::int64_t& offset, std::int64_t size);
 std::string InsertBr(const std::string& text);
-std::string TagParagraph(const std::string& source, std::int64_t& offset, std::int64_t size,
-                         bool tagP, bool tagBr);
+std::string TagParagraph(const std::string& source, std::int64_t& offset, std::int64_t size, bool tagP,
+                         bool tagBr);
 
 // Everything a run writes between the head and the tail text.
 std::string Body(const std::string& source, bool tagP, bool tagBr);

@@ -6,6 +6,7 @@
 #include "engine/ByteSink.h"
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
+#include "messages/Messages.h"
 
 namespace kovrin::testing {
 
@@ -21,8 +22,7 @@ std::int64_t CopyOut(const std::string& bytes, std::int64_t offset, char* buffer
 
 class MemorySourceFile : public SourceFile {
 public:
-    MemorySourceFile(MemoryFiles& owner, std::filesystem::path path)
-        : owner_(owner), path_(std::move(path)) {
+    MemorySourceFile(MemoryFiles& owner, std::filesystem::path path) : owner_(owner), path_(std::move(path)) {
         ++owner_.openSources;
     }
     ~MemorySourceFile() override {
@@ -49,8 +49,7 @@ private:
 
 class MemorySaveFile : public SaveFile {
 public:
-    MemorySaveFile(MemoryFiles& owner, std::filesystem::path path)
-        : owner_(owner), path_(std::move(path)) {
+    MemorySaveFile(MemoryFiles& owner, std::filesystem::path path) : owner_(owner), path_(std::move(path)) {
         ++owner_.openSaves;
     }
     ~MemorySaveFile() override {
@@ -105,16 +104,16 @@ std::unique_ptr<SaveFile> MemoryFiles::Create(const std::filesystem::path& path,
 }
 
 Answer ScriptedMessages::Show(const Message& message) {
-    shown.push_back({MessageText(message), std::string(MessageCaption(message.kind)), message.buttons, message.kind,
-                     message.path});
+    shown.push_back({messages::BoxText(message), std::string(messages::Caption(message.kind)),
+                     message.buttons, message.kind, message.path});
     if (answers.empty()) return Answer::Ok;
     const Answer answer = answers.front();
     answers.erase(answers.begin());
     return answer;
 }
 
-std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block, std::int64_t chunk,
-                       std::size_t piece) {
+std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block,
+                       std::int64_t chunk, std::size_t piece) {
     class GatheringSink final : public ByteSink {
     public:
         using ByteSink::ByteSink;
@@ -127,18 +126,19 @@ std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::si
     const auto size = static_cast<std::int64_t>(source.size());
     SourceReader reader(file, size, block);
     FileProc engine;
-    engine.bTagP = tagP ? 1 : 0;
-    engine.bTagBr = tagBr ? 1 : 0;
+    engine.options.tagP = tagP;
+    engine.options.tagBr = tagBr;
     GatheringSink sink(piece);
     engine.TagBody(reader, sink);
     sink.Flush();
     return sink.body;
 }
 
-MemorySource::MemorySource(std::string bytes, std::int64_t chunk)
-    : bytes_(std::move(bytes)), chunk_(chunk) {}
+MemorySource::MemorySource(std::string bytes, std::int64_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
 
-std::int64_t MemorySource::Length() { return static_cast<std::int64_t>(bytes_.size()); }
+std::int64_t MemorySource::Length() {
+    return static_cast<std::int64_t>(bytes_.size());
+}
 
 std::int64_t MemorySource::ReadAt(std::int64_t offset, char* buffer, std::int64_t count) {
     return CopyOut(bytes_, offset, buffer, std::min(count, chunk_));

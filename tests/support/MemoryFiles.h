@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ConversionRun.h"
@@ -23,9 +23,9 @@ public:
     std::set<std::filesystem::path> folders;  // the save file's folder must be one of these
 
     // Faults to inject.
-    bool openFails = false;                  // OpenRead fails (held by another program)
-    bool createFails = false;                // Create fails
-    bool commitFails = false;                // closing or renaming the save file fails
+    bool openFails = false;                   // OpenRead fails (held by another program)
+    bool createFails = false;                 // Create fails
+    bool commitFails = false;                 // closing or renaming the save file fails
     std::optional<std::int64_t> readFailsAt;  // reads stop before this byte; a read from it fails
     std::optional<std::int64_t> shrinksTo;    // the source shrinks to this length at its first read
     std::optional<std::int64_t> diskSpace;    // bytes the save files may still store in all
@@ -38,8 +38,7 @@ public:
 
     bool FileExists(const std::filesystem::path& path) override;
     std::unique_ptr<SourceFile> OpenRead(const std::filesystem::path& path) override;
-    std::unique_ptr<SaveFile> Create(const std::filesystem::path& path,
-                                     const SourceFile& source) override;
+    std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) override;
 };
 
 // Answers message boxes from a script (Ok once the script is used up) and records each box as
@@ -68,8 +67,7 @@ public:
 // A source held in memory that hands out at most `chunk` bytes per read, as a file may.
 class MemorySource : public SourceFile {
 public:
-    explicit MemorySource(std::string bytes,
-                          std::int64_t chunk = std::numeric_limits<std::int64_t>::max());
+    explicit MemorySource(std::string bytes, std::int64_t chunk = std::numeric_limits<std::int64_t>::max());
     std::int64_t Length() override;
     std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 // The run's message texts and captions, spelled out as the window must show them; a test
-// compares what the engine composes with these.
+// compares what messages/ composes for a run's message with these.
 namespace kovrin::testing::texts {
 
 inline const std::string kSourceMissing = "\n\nこのファイルはありません。処理を中止します。";

@@ -17,7 +17,9 @@ struct RowName {
 
 // Prints a row as its name, so test listings do not show the row's raw bytes.
 template <class Row>
-    requires requires(const Row& row) { row.name; }
+requires requires(const Row& row) {
+    row.name;
+}
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }

@@ -40,7 +40,8 @@ TempFolder::~TempFolder() {
     for (auto it = fs::recursive_directory_iterator(path_, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         std::error_code ignored;
-        if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        if (!it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::remove_all(path_, error);
 }
@@ -53,7 +54,9 @@ fs::path TempFolder::Write(const fs::path& name, const std::string& bytes) const
     return path;
 }
 
-std::string TempFolder::Listing() const { return ListFolder(path_); }
+std::string TempFolder::Listing() const {
+    return ListFolder(path_);
+}
 
 std::string ListFolder(const fs::path& folder) {
     std::vector<std::string> names;

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "form/Text.h"
+#include "platform/Unicode.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/RowName.h"
 #include "tests/support/TempFolder.h"
@@ -26,7 +26,7 @@ std::wstring WideOf(const std::filesystem::path& path) {
 }
 
 std::string Utf8Of(const std::filesystem::path& path) {
-    return form::Utf8FromUtf16(path.u16string());
+    return text::Utf8FromPathOrReplace(path);
 }
 
 TEST(RunFromWindow, TypedPathsToTheSuccessBoxWithTheDocumentOnDisk) {
@@ -45,6 +45,25 @@ TEST(RunFromWindow, TypedPathsToTheSuccessBoxWithTheDocumentOnDisk) {
     EXPECT_EQ(ReadBytes(save), kExampleDocument);
     EXPECT_EQ(ReadBytes(source), kExampleSource);
     EXPECT_EQ(w.FocusName(), "btnQuit");
+}
+
+TEST(RunFromWindow, PathWithALoneSurrogateIsRefusedWithTheBadNameBox) {
+    // Windows can name a file so; UTF-8 cannot, and a stand-in character would name another file.
+    TempFolder folder;
+    folder.Write(u8"memo\uFFFD.txt", kExampleSource);
+    const std::wstring lone = WideOf(folder / "memo") + wchar_t{0xD800} + L".txt";
+    WindowDriver w;
+    // Pasted, say: an edit box holds any UTF-16.
+    SetWindowTextW(w.Item(Part::txtFile), lone.c_str());
+    w.Pump();
+    w.TypeInto(Part::txtSave, WideOf(folder / "memo.html"));
+    w.Click(Part::btnGo);
+
+    ASSERT_EQ(w.Script().boxes.size(), 1u);
+    EXPECT_EQ(w.Script().boxes[0].caption, "KOVRIN - エラー");
+    EXPECT_EQ(w.Script().boxes[0].text, "指定したファイル名が正しくありませんでした。");
+    EXPECT_FALSE(std::filesystem::exists(folder / "memo.html"));
+    EXPECT_EQ(TextOf(w.Item(Part::txtFile)), lone);
 }
 
 TEST(RunFromWindow, OptionsSetInTheWindowReachTheDocument) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "form/MainForm.h"
 #include "tests/support/RowName.h"
 #include "tests/win32/WindowDriver.h"
 #include "win32/Startup.h"
@@ -29,7 +30,9 @@ TEST_P(SourceFileArgument, FirstArgumentMadeAbsolute) {
     const ArgumentRow& row = GetParam();
     std::optional<std::wstring> expected = row.source;
     if (expected && expected->empty()) expected = (std::filesystem::current_path() / L"memo.txt").wstring();
-    const std::optional<std::wstring> source = win32::SourceFileArgument(row.commandLine);
+    const std::optional<std::filesystem::path> taken =
+        form::SourceFileArgument(win32::Arguments(row.commandLine));
+    const std::optional<std::wstring> source = taken ? std::optional(taken->wstring()) : std::nullopt;
     ASSERT_EQ(source.has_value(), expected.has_value());
     if (source) {
         EXPECT_EQ(Narrow(*source), Narrow(*expected));

@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "form/Text.h"
+#include "platform/Files.h"
+#include "platform/TextEncoding.h"
+#include "platform/Unicode.h"
 #include "win32/WideText.h"
 
 namespace kovrin::testing {
@@ -76,6 +78,14 @@ void CALLBACK LookForShown(HWND, UINT, UINT_PTR timer, DWORD) {
 
 }  // namespace
 
+const form::Services& WindowServices() {
+    static const std::unique_ptr<FileService> files = platform::MakeFileService();
+    static const text::SystemTextEncoder encoder;
+    static const form::Services services{*files, encoder,
+                                         [](int) { ADD_FAILURE() << "the quit button was pressed"; }};
+    return services;
+}
+
 std::unique_ptr<win32::Dialogs> Scripted(DialogScript& script) {
     return std::make_unique<ScriptedDialogs>(script);
 }
@@ -87,7 +97,7 @@ std::string NameOf(Part part) {
 WindowDriver::WindowDriver() : WindowDriver(Scripted(script_)) {}
 
 WindowDriver::WindowDriver(std::unique_ptr<win32::Dialogs> dialogs)
-    : window_(std::make_unique<win32::TfrmKovrin>(std::move(dialogs))) {
+    : window_(std::make_unique<win32::TfrmKovrin>(WindowServices(), std::move(dialogs))) {
     window_->Show();
     Pump();
 }
@@ -172,8 +182,8 @@ RECT PlaceOf(HWND window) {
     return place;
 }
 
-std::string Narrow(std::wstring_view text) {
-    return form::Utf8FromUtf16(std::u16string(text.begin(), text.end()));
+std::string Narrow(std::wstring_view wide) {
+    return text::Utf8FromUtf16OrReplace(std::u16string(wide.begin(), wide.end()));
 }
 
 }  // namespace kovrin::testing

@@ -32,6 +32,10 @@ struct DialogScript {
     std::vector<std::optional<form::FileChoice>> opened;  // where the dialog opened each time
 };
 
+// What the program's start-up hands a window, for a window under test: the real file layer and
+// encoder of typed text. The quit button, which would end the test program, fails the test.
+const form::Services& WindowServices();
+
 // A Dialogs that follows `script`, which must outlive it.
 std::unique_ptr<win32::Dialogs> Scripted(DialogScript& script);
 

@@ -1,58 +1,11 @@
-// The encodings of typed text that are the same on every system: UTF-8 sequences and character
-// references, and EUC-JP and ISO-2022-JP made from the system's code page 932, so that a title
-// reads the same in each of the three encodings a page can declare.
-#include <cstdint>
-#include <cstdio>
-
+// The encodings of typed text that are the same on every system: EUC-JP and ISO-2022-JP made
+// from the system's code page 932, so that a title reads the same in each of the three encodings
+// a page can declare.
 #include "platform/TextEncoding.h"
-#include "platform/Utf8.h"
 
-namespace kovrin::platform {
+#include "platform/Unicode.h"
 
-namespace utf8 {
-
-std::size_t SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
-
-char32_t CodePoint(std::string_view sequence) {
-    const auto lead = static_cast<unsigned char>(sequence[0]);
-    if (sequence.size() == 1) return lead;
-    char32_t value = lead & (0x7Fu >> sequence.size());
-    for (std::size_t i = 1; i < sequence.size(); ++i)
-        value = (value << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
-    return value;
-}
-
-void AppendReference(std::string& out, char32_t codePoint) {
-    char reference[16];
-    const int length = std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(codePoint));
-    out.append(reference, static_cast<std::size_t>(length));
-}
-
-}  // namespace utf8
+namespace kovrin::text {
 
 namespace {
 
@@ -114,7 +67,7 @@ public:
         }
         // A reference where the code page has none either, or the encoding cannot hold it.
         std::string reference;
-        utf8::AppendReference(reference, utf8::CodePoint(sequence));
+        AppendCharacterReference(reference, CodePointOfUtf8(sequence));
         Ascii(reference);
     }
 
@@ -140,20 +93,21 @@ private:
 }  // namespace
 
 std::string SystemTextEncoder::Encode(std::string_view text, Encoding encoding) const {
-    if (encoding == Encoding::ShiftJis) return Cp932FromUtf8(text);
+    if (encoding == Encoding::ShiftJis) return Cp932FromUtf8OrReference(text);
     JapaneseEncoder encoder(encoding);
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = utf8::SequenceLength(text.substr(pos));
+        const std::size_t length = Utf8SequenceLength(text.substr(pos));
         if (length == 0) {
             encoder.Ascii(text.substr(pos, 1));
             ++pos;
             continue;
         }
         const std::string_view sequence = text.substr(pos, length);
-        encoder.Character(sequence, length == 1 ? sequence : std::string_view(Cp932FromUtf8(sequence)));
+        encoder.Character(sequence,
+                          length == 1 ? sequence : std::string_view(Cp932FromUtf8OrReference(sequence)));
         pos += length;
     }
     return encoder.Take();
 }
 
-}  // namespace kovrin::platform
+}  // namespace kovrin::text

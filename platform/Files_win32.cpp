@@ -98,7 +98,8 @@ Resolved Resolve(const fs::path& path) {
         // Already in the long form, which the system takes as it is: only a drive or a share
         // is a file system path; anything else there (a volume, GLOBALROOT) is treated as a device.
         const std::wstring rest = given.substr(4);
-        if (rest.size() >= 3 && IsDriveLetter(rest[0]) && rest[1] == L':' && (rest[2] == L'\\' || rest[2] == L'/'))
+        if (rest.size() >= 3 && IsDriveLetter(rest[0]) && rest[1] == L':' &&
+            (rest[2] == L'\\' || rest[2] == L'/'))
             return {PathKind::File, L"\\\\?\\" + rest};
         if (rest.size() > 4 && (rest.compare(0, 4, L"UNC\\") == 0 || rest.compare(0, 4, L"UNC/") == 0))
             return {PathKind::File, L"\\\\?\\" + rest};
@@ -200,8 +201,9 @@ void DeleteOnClose(HANDLE handle) {
 
 // Removes the file at `path` only if it is still the file `identity` names.
 void RemoveIfSame(const std::wstring& path, const FileIdentity& identity) {
-    Handle file = Open(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    Handle file =
+        Open(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
     FileIdentity now;
     if (file && IdentityOf(file.Get(), now) && now == identity) DeleteOnClose(file.Get());
 }
@@ -237,8 +239,7 @@ public:
     }
 
     std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override {
-        if (offset < 0 || count < 0 || count > std::numeric_limits<std::int64_t>::max() - offset)
-            return -1;
+        if (offset < 0 || count < 0 || count > std::numeric_limits<std::int64_t>::max() - offset) return -1;
         return ReadAtOffset(handle_.Get(), offset, buffer, count);
     }
 
@@ -288,7 +289,8 @@ public:
 
     std::int64_t Write(const char* data, std::int64_t count) override {
         if (!out_ || count < 0 || failed_) return -1;
-        const std::int64_t stored = count > 0 && !Allow(SaveStep::Write) ? 0 : WriteAll(out_.Get(), data, count);
+        const std::int64_t stored =
+            count > 0 && !Allow(SaveStep::Write) ? 0 : WriteAll(out_.Get(), data, count);
         if (stored != count) failed_ = true;
         return stored == 0 && count > 0 ? -1 : stored;
     }
@@ -344,7 +346,8 @@ private:
     void PutBackPrevious() {
         if (!out_) return;  // closed by a Commit whose close failed: nothing more can be done
         LARGE_INTEGER start{};
-        if (!::SetFilePointerEx(out_.Get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(out_.Get())) return;
+        if (!::SetFilePointerEx(out_.Get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(out_.Get()))
+            return;
         if (WriteAll(out_.Get(), previous_.data(), static_cast<std::int64_t>(previous_.size())) ==
             static_cast<std::int64_t>(previous_.size()))
             ::FlushFileBuffers(out_.Get());
@@ -410,11 +413,12 @@ public:
         if (resolved.kind != PathKind::File) return resolved.kind == PathKind::Device;
         const DWORD attributes = ::GetFileAttributesW(resolved.path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
         // A symbolic link or junction: what it leads to counts, and a dangling one is nothing.
-        const Handle target = Open(resolved.path, FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS);
+        const Handle target =
+            Open(resolved.path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
         BY_HANDLE_FILE_INFORMATION info{};
         return target && ::GetFileInformationByHandle(target.Get(), &info) &&
                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -441,9 +445,9 @@ public:
         Handle held;
         FileIdentity heldIdentity;
         {
-            const Handle probe = Open(target, FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS);
+            const Handle probe =
+                Open(target, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
             if (!probe) {
                 // Nothing there; but a name that exists and leads nowhere (a dangling link) or a
                 // missing folder is refused.
@@ -475,8 +479,8 @@ public:
         std::wstring tempPath;
         FileIdentity tempIdentity;
         if (Handle temp = MakeTempFile(Folder(target), tempPath, tempIdentity)) {
-            return std::make_unique<Win32SaveFile>(settings_, std::move(temp), std::move(tempPath), tempIdentity,
-                                                   std::move(held), std::move(target));
+            return std::make_unique<Win32SaveFile>(settings_, std::move(temp), std::move(tempPath),
+                                                   tempIdentity, std::move(held), std::move(target));
         }
 
         // No new file can be made in the folder: an existing save file is written in place, its
@@ -529,8 +533,8 @@ Handle MakeSpoolFile(FileIdentity& identity) {
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
     std::mt19937 random = Seeded();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        Handle file = Open(FreshName(folder, L".tmp", random), GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW,
-                           FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY);
+        Handle file = Open(FreshName(folder, L".tmp", random), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                           CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY);
         if (!file) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;

@@ -1,13 +1,14 @@
 #include "platform/TextEncoding.h"
-#include "platform/Utf8.h"
+#include "platform/Unicode.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 
-namespace kovrin::platform {
+namespace kovrin::text {
 namespace {
 
 // glibc's "CP932" is the Windows code page; its "SHIFT_JIS" would turn a backslash into a yen
@@ -17,7 +18,8 @@ constexpr const char* kCodePage = "CP932";
 class Converter {
 public:
     Converter() : cd_(::iconv_open(kCodePage, "UTF-8")) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
+        // iconv_open's failure is the handle (iconv_t)-1.
+        if (reinterpret_cast<std::intptr_t>(cd_) == -1)
             throw std::runtime_error("the code page 932 converter of the system is missing");
     }
     Converter(const Converter&) = delete;
@@ -39,10 +41,9 @@ public:
             if (result != static_cast<std::size_t>(-1)) break;
             if (error == E2BIG) continue;
             const std::string_view rest(in, inLeft);
-            const std::size_t length = utf8::SequenceLength(rest);
-            if (error != EILSEQ || length == 0)
-                throw std::runtime_error("code page 932 conversion failed");
-            utf8::AppendReference(out, utf8::CodePoint(rest.substr(0, length)));
+            const std::size_t length = Utf8SequenceLength(rest);
+            if (error != EILSEQ || length == 0) throw std::runtime_error("code page 932 conversion failed");
+            AppendCharacterReference(out, CodePointOfUtf8(rest.substr(0, length)));
             in += length;
             inLeft -= length;
         }
@@ -54,7 +55,7 @@ private:
 
 }  // namespace
 
-std::string Cp932FromUtf8(std::string_view utf8) {
+std::string Cp932FromUtf8OrReference(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());  // code page 932 never takes more bytes for a character than UTF-8
     Converter converter;
@@ -63,7 +64,7 @@ std::string Cp932FromUtf8(std::string_view utf8) {
         // The longest well-formed stretch goes to the converter in one piece.
         std::size_t end = pos;
         while (end < utf8.size()) {
-            const std::size_t length = utf8::SequenceLength(utf8.substr(end));
+            const std::size_t length = Utf8SequenceLength(utf8.substr(end));
             if (length == 0) break;
             end += length;
         }
@@ -74,4 +75,4 @@ std::string Cp932FromUtf8(std::string_view utf8) {
     return out;
 }
 
-}  // namespace kovrin::platform
+}  // namespace kovrin::text

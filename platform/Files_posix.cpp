@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstddef>
 #include <limits>
 #include <random>
 #include <string>
@@ -95,14 +95,12 @@ public:
     }
 
     std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override {
-        if (offset < 0 || count < 0 || count > std::numeric_limits<std::int64_t>::max() - offset)
-            return -1;
+        if (offset < 0 || count < 0 || count > std::numeric_limits<std::int64_t>::max() - offset) return -1;
         // pread may deliver less than asked before the end; only 0 means the end of the file.
         std::int64_t total = 0;
         while (total < count) {
             const auto want = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
-            const ssize_t got =
-                ::pread(fd_.Get(), buffer + total, want, static_cast<off_t>(offset + total));
+            const ssize_t got = ::pread(fd_.Get(), buffer + total, want, static_cast<off_t>(offset + total));
             if (got < 0) {
                 if (errno == EINTR) continue;
                 return -1;
@@ -150,8 +148,8 @@ class PosixSaveFile final : public SaveFile {
 public:
     // Writes into the new file `temp` at `tempPath`; `held` keeps the lock on an existing save
     // file until the end.
-    PosixSaveFile(const SaveSettings& settings, Fd temp, fs::path tempPath, const struct stat& tempStat, Fd held,
-                  fs::path target)
+    PosixSaveFile(const SaveSettings& settings, Fd temp, fs::path tempPath, const struct stat& tempStat,
+                  Fd held, fs::path target)
         : settings_(settings),
           out_(std::move(temp)),
           tempPath_(std::move(tempPath)),
@@ -178,8 +176,7 @@ public:
         if (tempPath_.empty()) return;
         // Remove the new file only if the name still leads to it.
         struct stat st {};
-        if (::lstat(tempPath_.c_str(), &st) == 0 && SameFile(st, tempStat_))
-            ::unlink(tempPath_.c_str());
+        if (::lstat(tempPath_.c_str(), &st) == 0 && SameFile(st, tempStat_)) ::unlink(tempPath_.c_str());
     }
 
     // Writes at once: the run hands over large pieces. Nothing reaches the save path before
@@ -205,7 +202,8 @@ public:
         committed_ = true;
         // The rename is on the device only with its folder. A failure there is reported, though
         // the new document stays at the save path.
-        if (!inPlace_ && settings_.durable && !(Allow(SaveStep::FlushFolder) && FlushFolder(FolderOf(target_))))
+        if (!inPlace_ && settings_.durable &&
+            !(Allow(SaveStep::FlushFolder) && FlushFolder(FolderOf(target_))))
             return false;
         return true;
     }
@@ -248,7 +246,7 @@ private:
     bool inPlace_ = false;
     bool committed_ = false;
     std::string previous_;  // in place: the file's content before the run
-    fs::path tempPath_;  // empty when writing in place, or once renamed into place
+    fs::path tempPath_;     // empty when writing in place, or once renamed into place
     struct stat tempStat_ {};
     Fd held_;
     fs::path target_;
@@ -290,8 +288,8 @@ constexpr std::int64_t kMaxKeptInPlace = std::int64_t{64} << 20;
 bool ReadWhole(const Fd& fd, std::int64_t size, std::string& content) {
     content.resize(static_cast<std::size_t>(size));
     for (std::size_t done = 0; done < content.size();) {
-        const ssize_t got = ::pread(fd.Get(), content.data() + done, content.size() - done,
-                                    static_cast<off_t>(done));
+        const ssize_t got =
+            ::pread(fd.Get(), content.data() + done, content.size() - done, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         done += static_cast<std::size_t>(got);
@@ -348,16 +346,14 @@ public:
         struct stat st {};
         if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
         Fd fd = OpenFile(path, O_RDONLY | O_NONBLOCK);
-        if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !LockExclusive(fd))
-            return nullptr;
+        if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !LockExclusive(fd)) return nullptr;
         return std::make_unique<PosixSourceFile>(std::move(fd));
     }
 
     std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
         const auto* ours = dynamic_cast<const PosixSourceFile*>(&source);
         struct stat sourceStat {};
-        if (path.empty() || ours == nullptr || ::fstat(ours->Descriptor(), &sourceStat) != 0)
-            return nullptr;
+        if (path.empty() || ours == nullptr || ::fstat(ours->Descriptor(), &sourceStat) != 0) return nullptr;
 
         fs::path target;
         if (!ResolveLinks(path, target)) return nullptr;
@@ -383,8 +379,8 @@ public:
                     ::unlink(tempPath.c_str());
                     return nullptr;
                 }
-                return std::make_unique<PosixSaveFile>(settings_, std::move(temp), std::move(tempPath), tempStat,
-                                                       std::move(held), std::move(target));
+                return std::make_unique<PosixSaveFile>(settings_, std::move(temp), std::move(tempPath),
+                                                       tempStat, std::move(held), std::move(target));
             }
         }
 
@@ -394,7 +390,8 @@ public:
         if (!held || old.st_size > kMaxKeptInPlace || !ReadWhole(held, old.st_size, previous) ||
             ::ftruncate(held.Get(), 0) != 0)
             return nullptr;
-        return std::make_unique<PosixSaveFile>(settings_, std::move(held), std::move(target), std::move(previous));
+        return std::make_unique<PosixSaveFile>(settings_, std::move(held), std::move(target),
+                                               std::move(previous));
     }
 
 private:
@@ -459,7 +456,8 @@ std::unique_ptr<SourceFile> SpoolStandardInput() {
         if (got < 0) return nullptr;
         if (got == 0) break;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(spool.Get(), buffer.get() + done, static_cast<std::size_t>(got - done));
+            const ssize_t put =
+                ::write(spool.Get(), buffer.get() + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) return nullptr;
             done += put;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/Unicode.h"
+
 namespace kovrin::cli {
 namespace {
 
@@ -28,28 +30,7 @@ std::size_t WholeCharacters(const std::string& text) {
     return size;
 }
 
-std::wstring WideFromUtf8(const char* data, std::size_t size) {
-    if (size == 0) return {};
-    const int count = static_cast<int>(size);
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, data, count, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, data, count, wide.data(), length);
-    return wide;
-}
-
 }  // namespace
-
-bool Utf8FromWide(const std::wstring& wide, std::string& utf8) {
-    utf8.clear();
-    if (wide.empty()) return true;
-    const int count = static_cast<int>(wide.size());
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), count, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return false;
-    utf8.resize(static_cast<std::size_t>(length));
-    return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), count, utf8.data(), length, nullptr,
-                                 nullptr) == length;
-}
 
 ConsoleOutputBuffer::ConsoleOutputBuffer(void* handle) : handle_(handle), console_(IsConsole(handle)) {}
 
@@ -78,12 +59,16 @@ bool ConsoleOutputBuffer::Flush() {
     const HANDLE handle = static_cast<HANDLE>(handle_);
     if (console_) {
         const std::size_t whole = WholeCharacters(pending_);
-        const std::wstring wide = WideFromUtf8(pending_.data(), whole);
+        // A byte that is not UTF-8 shows as U+FFFD; the console has no other way to show it.
+        const std::u16string utf16 =
+            text::Utf16FromUtf8OrReplace(std::string_view(pending_).substr(0, whole));
+        const std::wstring wide(utf16.begin(), utf16.end());
         pending_.erase(0, whole);
         for (std::size_t done = 0; done < wide.size();) {
             DWORD written = 0;
             const auto chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
-            if (!::WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0) return false;
+            if (!::WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0)
+                return false;
             done += written;
         }
         return true;
@@ -115,19 +100,21 @@ ConsoleInputBuffer::int_type ConsoleInputBuffer::underflow() {
             std::size_t start = 0;
             if (highSurrogate_ != 0) wide[start++] = std::exchange(highSurrogate_, L'\0');
             DWORD read = 0;
-            if (!::ReadConsoleW(handle, wide + start, static_cast<DWORD>(std::size(wide) - start), &read, nullptr) ||
+            if (!::ReadConsoleW(handle, wide + start, static_cast<DWORD>(std::size(wide) - start), &read,
+                                nullptr) ||
                 read == 0)
                 return traits_type::eof();
             std::size_t count = start + read;
             if (wide[count - 1] >= 0xD800 && wide[count - 1] <= 0xDBFF) highSurrogate_ = wide[--count];
-            std::string text;
-            Utf8FromWide(std::wstring(wide, count), text);
-            text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-            buffer_ = std::move(text);
+            // A lone surrogate typed has no UTF-8 form; it reads as U+FFFD, which no answer needs.
+            std::string typed = text::Utf8FromUtf16OrReplace(std::u16string(wide, wide + count));
+            typed.erase(std::remove(typed.begin(), typed.end(), '\r'), typed.end());
+            buffer_ = std::move(typed);
         } else {
             char bytes[4096];
             DWORD read = 0;
-            if (!::ReadFile(handle, bytes, sizeof bytes, &read, nullptr) || read == 0) return traits_type::eof();
+            if (!::ReadFile(handle, bytes, sizeof bytes, &read, nullptr) || read == 0)
+                return traits_type::eof();
             buffer_.assign(bytes, read);
         }
     }

@@ -6,9 +6,9 @@
 #include <array>
 #include <stdexcept>
 
-#include "platform/Utf8.h"
+#include "platform/Unicode.h"
 
-namespace kovrin::platform {
+namespace kovrin::text {
 namespace {
 
 constexpr UINT kCodePage = 932;
@@ -42,7 +42,7 @@ void AppendCharacter(std::string& out, char32_t codePoint) {
                                         [](const Extra& e, char32_t c) { return e.codePoint < c; });
     if (extra != kExtras.end() && extra->codePoint == codePoint) {
         if (*extra->bytes == '\0') {
-            utf8::AppendReference(out, codePoint);
+            AppendCharacterReference(out, codePoint);
         } else {
             out += extra->bytes;
         }
@@ -66,7 +66,7 @@ void AppendCharacter(std::string& out, char32_t codePoint) {
     if (length <= 0 && ::GetLastError() == ERROR_INVALID_PARAMETER && !::IsValidCodePage(kCodePage))
         throw std::runtime_error("the code page 932 converter of the system is missing");
     if (length <= 0 || usedDefault) {
-        utf8::AppendReference(out, codePoint);
+        AppendCharacterReference(out, codePoint);
     } else {
         out.append(bytes, static_cast<std::size_t>(length));
     }
@@ -74,21 +74,21 @@ void AppendCharacter(std::string& out, char32_t codePoint) {
 
 }  // namespace
 
-std::string Cp932FromUtf8(std::string_view text) {
+std::string Cp932FromUtf8OrReference(std::string_view text) {
     std::string out;
     out.reserve(text.size());  // code page 932 never takes more bytes for a character than UTF-8
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t length = utf8::SequenceLength(text.substr(pos));
+        const std::size_t length = Utf8SequenceLength(text.substr(pos));
         if (length <= 1) {
             // ASCII is the same in code page 932; a byte outside well-formed UTF-8 passes as it is.
             out.push_back(text[pos++]);
             continue;
         }
-        AppendCharacter(out, utf8::CodePoint(text.substr(pos, length)));
+        AppendCharacter(out, CodePointOfUtf8(text.substr(pos, length)));
         pos += length;
     }
     return out;
 }
 
-}  // namespace kovrin::platform
+}  // namespace kovrin::text
