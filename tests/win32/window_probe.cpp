@@ -3,8 +3,12 @@
 //                                      waits for the main window, checks its caption (and that
 //                                      the source box holds SOURCE) and closes it by its close box
 //   kovrin-test-window-probe quit      waits for the main window and presses 終了
+//   kovrin-test-window-probe browse    waits for the main window, opens the open-file dialog with
+//                                      参照..., cancels it and presses 終了
 //   kovrin-test-window-probe version PROGRAM.exe
 //                                      prints the version record of PROGRAM.exe
+//   kovrin-test-window-probe load LIBRARY.dll
+//                                      loads LIBRARY.dll by its path and unloads it again
 // Prints what it finds; exit status 0 when all was as expected, 1 otherwise.
 #include <windows.h>
 
@@ -76,6 +80,35 @@ int Quit() {
     return 0;
 }
 
+// The open-file dialog the main window owns, once it is shown; nothing after about 30 seconds.
+HWND WaitForOpenDialog(HWND owner) {
+    for (int tries = 0; tries < 600; ++tries) {
+        for (HWND dialog = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); dialog != nullptr;
+             dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) {
+            if (GetWindow(dialog, GW_OWNER) == owner && IsWindowVisible(dialog)) return dialog;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+int Browse() {
+    HWND window = WaitForMainWindow();
+    HWND browse = window != nullptr ? FindWindowExW(window, nullptr, L"Button", L"参照...") : nullptr;
+    if (browse == nullptr) {
+        std::puts("no browse button");
+        return 1;
+    }
+    PostMessageW(browse, BM_CLICK, 0, 0);
+    HWND dialog = WaitForOpenDialog(window);
+    std::printf("open dialog: %s\n", dialog != nullptr ? Utf8(TextOf(dialog)).c_str() : "<none>");
+    if (dialog != nullptr) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    for (int tries = 0; dialog != nullptr && IsWindow(dialog) && tries < 600; ++tries) Sleep(50);
+    HWND quit = FindWindowExW(window, nullptr, L"Button", L"終了");
+    if (quit != nullptr) PostMessageW(quit, BM_CLICK, 0, 0);
+    return dialog != nullptr && quit != nullptr ? 0 : 1;
+}
+
 int Version(const wchar_t* program) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(program, &ignored);
@@ -101,13 +134,26 @@ int Version(const wchar_t* program) {
     return expected ? 0 : 1;
 }
 
+int Load(const wchar_t* library) {
+    HMODULE module = LoadLibraryExW(library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    std::printf("%s\n", module != nullptr ? "loaded" : "not loaded");
+    if (module == nullptr) return 1;
+    FreeLibrary(module);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"close") return Close(argc > 2 ? argv[2] : L"");
     if (mode == L"quit") return Quit();
+    if (mode == L"browse") return Browse();
     if (mode == L"version" && argc > 2) return Version(argv[2]);
-    std::fputs("usage: kovrin-test-window-probe close [SOURCE] | quit | version PROGRAM.exe\n", stderr);
+    if (mode == L"load" && argc > 2) return Load(argv[2]);
+    std::fputs(
+        "usage: kovrin-test-window-probe close [SOURCE] | quit | browse | version PROGRAM.exe | load "
+        "LIBRARY.dll\n",
+        stderr);
     return 2;
 }
