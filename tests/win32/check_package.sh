@@ -4,7 +4,7 @@
 # program imports at its start a DLL that Windows would look for beside it; both start under
 # Wine from the unpacked folder; the window shows its caption, takes a file named on its command
 # line, and ends with status 0 by its close box and by 終了; the window program carries the
-# version record.
+# version record; SHA256SUMS beside the zip holds its SHA-256.
 #
 #   tests/win32/check_package.sh ZIP BUILD_DIR
 # BUILD_DIR is a Windows build holding kovrin-test-window-probe.exe; the programs run in its Wine
@@ -28,6 +28,9 @@ check() {
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
+
+check "SHA256SUMS beside $(basename "$zip") holds its SHA-256" \
+  sh -c 'cd "$(dirname "$1")" && grep " $(basename "$1")\$" SHA256SUMS | sha256sum -c --status' sh "$zip"
 
 listing=$(cd "$unpacked" && find . -mindepth 1 | sort | tr '\n' ' ')
 check "the zip holds kovrin.exe, kovrin-convert.exe and readme.txt, nothing else ($listing)" \
