@@ -26,12 +26,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
   loader=$1 msi=$2
   server="${loader%64}server"
   openbox --sm-disable >/dev/null 2>&1 &
-  if [ ! -e "$WINEPREFIX/.kovrin-screenshots" ]; then
-    "$loader" wineboot --init >/dev/null 2>&1
-    "$loader" reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "ＭＳ Ｐゴシック" /t REG_SZ \
-      /d IPAPGothic /f >/dev/null 2>&1
-    touch "$WINEPREFIX/.kovrin-screenshots"
-  fi
+  tools/screenshot-prefix.sh "$loader"
   "$loader" msiexec /i "$msi" /qn
 
   # Wine shows a Start menu on a desktop of its own named "shell": Start, Programs, Kovrin.

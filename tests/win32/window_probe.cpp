@@ -96,15 +96,19 @@ int Close(const wchar_t* expectedSource) {
     return caption == L"KOVRIN - メイン" && source == expectedSource ? 0 : 1;
 }
 
-int Quit() {
-    HWND window = WaitForMainWindow();
-    HWND quit = window != nullptr ? FindWindowExW(window, nullptr, L"Button", L"終了") : nullptr;
-    if (quit == nullptr) {
-        std::puts("no quit button");
-        return 1;
+// Presses the window's button of that caption; false when it has none.
+bool Press(HWND window, const wchar_t* caption) {
+    HWND button = window != nullptr ? FindWindowExW(window, nullptr, L"Button", caption) : nullptr;
+    if (button == nullptr) {
+        std::printf("no button %s\n", Utf8(caption).c_str());
+        return false;
     }
-    PostMessageW(quit, BM_CLICK, 0, 0);
-    return 0;
+    PostMessageW(button, BM_CLICK, 0, 0);
+    return true;
+}
+
+int Quit() {
+    return Press(WaitForMainWindow(), L"終了") ? 0 : 1;
 }
 
 // The open-file dialog the main window owns, once it is shown; nothing after about 30 seconds.
@@ -121,19 +125,13 @@ HWND WaitForOpenDialog(HWND owner) {
 
 int Browse() {
     HWND window = WaitForMainWindow();
-    HWND browse = window != nullptr ? FindWindowExW(window, nullptr, L"Button", L"参照...") : nullptr;
-    if (browse == nullptr) {
-        std::puts("no browse button");
-        return 1;
-    }
-    PostMessageW(browse, BM_CLICK, 0, 0);
+    if (!Press(window, L"参照...")) return 1;
     HWND dialog = WaitForOpenDialog(window);
     std::printf("open dialog: %s\n", dialog != nullptr ? Utf8(TextOf(dialog)).c_str() : "<none>");
     if (dialog != nullptr) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     for (int tries = 0; dialog != nullptr && IsWindow(dialog) && tries < 600; ++tries) Sleep(50);
-    HWND quit = FindWindowExW(window, nullptr, L"Button", L"終了");
-    if (quit != nullptr) PostMessageW(quit, BM_CLICK, 0, 0);
-    return dialog != nullptr && quit != nullptr ? 0 : 1;
+    const bool quit = Press(window, L"終了");
+    return dialog != nullptr && quit ? 0 : 1;
 }
 
 int Version(const wchar_t* program) {
@@ -208,6 +206,23 @@ int ReadAndClose(HANDLE process) {
     return status == 0 ? 0 : 1;
 }
 
+// Starts `program` with the command line (in `folder` when one is given) and reads its window as
+// ReadAndClose does.
+int StartAndRead(const wchar_t* program, std::wstring commandLine, const std::wstring& folder) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
+        std::printf("could not start %s (%lu)\n", Utf8(commandLine).c_str(), GetLastError());
+        return 1;
+    }
+    CloseHandle(started.hThread);
+    const int result = ReadAndClose(started.hProcess);
+    CloseHandle(started.hProcess);
+    return result;
+}
+
 struct Shortcut {
     std::wstring target;
     std::wstring arguments;
@@ -260,18 +275,7 @@ int SendTo(const wchar_t* path, const wchar_t* file) {
     std::wstring commandLine = L"\"" + shortcut->target + L"\" ";
     if (!shortcut->arguments.empty()) commandLine += shortcut->arguments + L" ";
     commandLine += L"\"" + std::wstring(file) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(shortcut->target.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        shortcut->folder.empty() ? nullptr : shortcut->folder.c_str(), &startup, &started)) {
-        std::printf("could not start %s (%lu)\n", Utf8(shortcut->target).c_str(), GetLastError());
-        return 1;
-    }
-    CloseHandle(started.hThread);
-    const int result = ReadAndClose(started.hProcess);
-    CloseHandle(started.hProcess);
-    return result;
+    return StartAndRead(shortcut->target.c_str(), commandLine, shortcut->folder);
 }
 
 // "Open with", once the user has picked the program: the file type's open command, with the file
@@ -294,18 +298,7 @@ int OpenWith(const wchar_t* progId, const wchar_t* file) {
     }
     line.replace(placeholder, 2, file);
     std::printf("command: %s\n", Utf8(line).c_str());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started)) {
-        std::printf("could not start it (%lu)\n", GetLastError());
-        return 1;
-    }
-    CloseHandle(started.hThread);
-    const int result = ReadAndClose(started.hProcess);
-    CloseHandle(started.hProcess);
-    return result;
+    return StartAndRead(nullptr, line, L"");
 }
 
 std::wstring ProductInfo(const wchar_t* product, const wchar_t* property) {
