@@ -14,6 +14,9 @@
 #include "platform/Unicode.h"
 
 int wmain(int argc, wchar_t** argv) {
+    // DLLs come from the system folder only, never from the program's own folder or the current
+    // one, whoever asks for them later.
+    ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     kovrin::cli::ConsoleOutputBuffer outBuffer(::GetStdHandle(STD_OUTPUT_HANDLE));
     kovrin::cli::ConsoleOutputBuffer errBuffer(::GetStdHandle(STD_ERROR_HANDLE));
     kovrin::cli::ConsoleInputBuffer inBuffer(::GetStdHandle(STD_INPUT_HANDLE));

@@ -4,7 +4,8 @@ set -eu
 packages="cmake ninja-build g++ pkg-config qt6-base-dev googletest libgtest-dev libgmock-dev
   libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy fonts-ipafont-gothic xvfb xauth x11-utils
   imagemagick xdotool openbox fonts-dejavu-core time chromium qt6-translations-l10n dpkg-dev
-  lintian desktop-file-utils appstream man-db g++-mingw-w64-x86-64-posix wine wine64 locales python3"
+  lintian desktop-file-utils appstream man-db g++-mingw-w64-x86-64-posix wine wine64 locales python3
+  wixl msitools"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"

@@ -5,7 +5,12 @@
 #                               install of this tree with Debian's build flags
 #   tools/package.sh windows    writes dist/kovrin-1.0-windows-x64.zip: kovrin.exe,
 #                               kovrin-convert.exe and a Japanese read-me (readme.txt); unpacked
-#                               into any folder it runs as it is, with nothing else to install
+#                               into any folder it runs as it is, with nothing else to install;
+#                               and dist/kovrin-1.0-x64.msi, the installer of the same three
+#                               files for the user alone (tools/build-msi.sh)
+#
+# Either writes dist/SHA256SUMS anew, with the SHA-256 of every package in dist/, to be published
+# beside them.
 #
 # The Debian package's dependencies are those of the programs' libraries (dpkg-shlibdeps), plus
 # Qt's Japanese translation and a Japanese Gothic font, which the window needs and does not link;
@@ -23,15 +28,28 @@ esac
 cd "$(dirname "$0")/.."
 tools/deps.sh
 
+# dist/SHA256SUMS: one line a package in dist/, as sha256sum -c reads it.
+write_sums() {
+  (
+    cd dist
+    set --
+    for package in kovrin_*.deb kovrin-*.zip kovrin-*.msi; do
+      if [ -f "$package" ]; then set -- "$@" "$package"; fi
+    done
+    sha256sum -- "$@" >SHA256SUMS
+  )
+}
+
 if [ "$1" = windows ]; then
   build=build-windows-package
   cmake --no-warn-unused-cli -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DKOVRIN_BUILD_UI=ON -DKOVRIN_WERROR="${KOVRIN_WERROR:-OFF}" >/dev/null
   cmake --build "$build" -j"$(nproc)" --target kovrin kovrin-convert
 
-  name=kovrin-1.0-windows-x64
+  version=1.0
+  name=kovrin-$version-windows-x64
   stage=dist/$name
-  rm -rf "$stage" "dist/$name.zip"
+  rm -rf "$stage" "dist/$name.zip" "dist/kovrin-$version-x64.msi"
   mkdir -p "$stage"
   for program in kovrin kovrin-convert; do
     x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$build/bin/$program.exe"
@@ -44,8 +62,10 @@ if [ "$1" = windows ]; then
   stamp=$(TZ=UTC git log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M:%S UTC' 2>/dev/null ||
     date -u '+%Y-%m-%d %H:%M:%S UTC')
   (cd "$stage" && cmake -E tar cf "../$name.zip" --format=zip --mtime="$stamp" kovrin.exe kovrin-convert.exe readme.txt)
+  tools/build-msi.sh "$version" "$stage" "dist/kovrin-$version-x64.msi"
   rm -rf "$stage"
-  echo "wrote dist/$name.zip"
+  write_sums
+  echo "wrote dist/$name.zip, dist/kovrin-$version-x64.msi and dist/SHA256SUMS"
   exit 0
 fi
 
@@ -90,3 +110,5 @@ version=$(dpkg-parsechangelog -SVersion)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 mkdir -p "$root/dist"
 dpkg-deb --root-owner-group -Zxz --build debian/kovrin "$root/dist/kovrin_${version}_$arch.deb"
+cd "$root"
+write_sums

@@ -1,8 +1,7 @@
 #!/bin/sh
 # Pictures of the Windows window as Wine draws it inside Xvfb, with openbox as the window manager
 # and a Japanese locale: docs/windows-main-window.png (the main window as it starts) and
-# docs/windows-about-box.png (the About box over it). Wine has no "ＭＳ Ｐゴシック"; its prefix
-# replaces that face with IPAPGothic, a proportional Gothic as the Linux window uses.
+# docs/windows-about-box.png (the About box over it), in the prefix of tools/screenshot-prefix.sh.
 #
 #   tools/screenshot-windows.sh [BUILD_DIR]      (default build-windows; needs bin/kovrin.exe)
 set -eu
@@ -21,12 +20,7 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
 xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
   loader=$1 program=$2
   openbox --sm-disable >/dev/null 2>&1 &
-  if [ ! -e "$WINEPREFIX/.kovrin-screenshots" ]; then
-    "$loader" wineboot --init >/dev/null 2>&1
-    "$loader" reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "ＭＳ Ｐゴシック" /t REG_SZ \
-      /d IPAPGothic /f >/dev/null 2>&1
-    touch "$WINEPREFIX/.kovrin-screenshots"
-  fi
+  tools/screenshot-prefix.sh "$loader"
   "$loader" "$program" >/dev/null 2>&1 &
   main=$(xdotool search --sync --name "^KOVRIN - メイン\$" | head -n 1)
   sleep 2

@@ -25,7 +25,9 @@ if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\{0,1\}8'; then
 fi
 
 unset DISPLAY WAYLAND_DISPLAY
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+# No Mono or Gecko installers; no menu entries or file types written into the Linux desktop for
+# the shortcuts an installer makes; a program that crashes ends instead of waiting in a debugger.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d" \
   LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 
 if [ ! -e "$prefix/.kovrin-ready" ]; then

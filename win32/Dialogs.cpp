@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/BoxText.h"
 #include "win32/WideText.h"
 
 namespace kovrin::win32 {
@@ -34,7 +35,7 @@ std::wstring FileTypeFilter() {
 }  // namespace
 
 Answer SystemDialogs::ShowBox(HWND owner, const form::Box& box) {
-    const std::wstring text = WideFromUtf8OrReplace(box.text);
+    const std::wstring text = BoxText(owner, WideFromUtf8OrReplace(box.text));
     const std::wstring caption = WideFromUtf8OrReplace(box.caption);
     const UINT buttons = box.buttons == Buttons::OkCancel ? MB_OKCANCEL : MB_OK;
     // Esc and the close box end a box with Cancel; a box that could not be shown at all (0)
@@ -45,7 +46,7 @@ Answer SystemDialogs::ShowBox(HWND owner, const form::Box& box) {
 }
 
 void SystemDialogs::ShowError(HWND owner, std::wstring_view message) {
-    const std::wstring text(message);
+    const std::wstring text = BoxText(owner, message);
     // Without a window to own it, the box keeps every window of the thread waiting.
     const UINT modality = owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
     MessageBoxW(owner, text.c_str(), L"KOVRIN", MB_OK | MB_ICONERROR | modality);

@@ -116,6 +116,58 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxRow{"OkAlone", Buttons::Ok, Reply::Return, kovrin::Answer::Ok}),
     RowName());
 
+// A path of several hundred characters at the head of a box's text: the system's box breaks a
+// line only at a space or between ideographs, and made as wide as a longer run it would reach
+// past the screen's edges, buttons and all.
+struct LongPathRow {
+    const char* name;
+    std::string piece;  // repeated after "C:\\" to 300 bytes or more
+};
+
+class LongPathInABox : public ::testing::TestWithParam<LongPathRow> {};
+
+TEST_P(LongPathInABox, StaysWithinTheWorkAreaWithItsWordsKept) {
+    const LongPathRow& row = GetParam();
+    std::string path = "C:\\";
+    while (path.size() < 300) path += row.piece;
+    const std::string sentence = "\n\nこのファイルは存在します。上書きしてもよいですか？";
+    WindowDriver w;
+    HWND owner = w.Window().Handle();
+    MessageBoxSeen seen;
+    RECT place{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    WhenShown(L"#32770", [&](HWND box) {
+        seen = LookAt(box, owner);
+        GetWindowRect(box, &place);
+        GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        Answer(box, Reply::Escape);
+    });
+    win32::SystemDialogs().ShowBox(owner,
+                                   form::Box{path + sentence, "KOVRIN - 保存ファイル", Buttons::OkCancel});
+
+    ASSERT_TRUE(seen.shown);
+    const RECT work = monitor.rcWork;
+    EXPECT_TRUE(place.left >= work.left && place.right <= work.right && place.top >= work.top &&
+                place.bottom <= work.bottom)
+        << "box " << place.left << "," << place.top << " - " << place.right << "," << place.bottom
+        << ", work area " << work.left << "," << work.top << " - " << work.right << "," << work.bottom;
+    ASSERT_EQ(seen.texts.size(), 1u);
+    const std::string& shown = seen.texts.front();
+    ASSERT_TRUE(shown.ends_with(sentence)) << shown;
+    std::string shownPath = shown.substr(0, shown.size() - sentence.size());
+    EXPECT_NE(shownPath.find('\n'), std::string::npos) << "the path is broken into lines";
+    std::erase(shownPath, '\n');
+    EXPECT_EQ(shownPath, path) << "only line feeds are added";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LongPathInABox,
+                         ::testing::Values(LongPathRow{"LatinFoldersWithoutSpaces", "abcdefghij\\"},
+                                           LongPathRow{"OneLatinNameWithoutSeparators",
+                                                       "abcdefghijklmnopqrstuvwxyz"},
+                                           LongPathRow{"JapaneseFolders", "議事録のフォルダー\\"}),
+                         RowName());
+
 TEST(SystemErrorBox, TitledKovrinWithAnErrorIcon) {
     WindowDriver w;
     HWND owner = w.Window().Handle();

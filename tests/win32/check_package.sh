@@ -1,9 +1,10 @@
 #!/bin/sh
 # Checks the Windows package as a user meets it: it unpacks to kovrin.exe, kovrin-convert.exe and
 # readme.txt alone; the read-me is UTF-8 with a byte order mark and CR LF line ends; neither
-# program imports a DLL that Windows does not ship; both start under Wine from the unpacked
-# folder; the window shows its caption, takes a file named on its command line, and ends with
-# status 0 by its close box and by 終了; the window program carries the version record.
+# program imports at its start a DLL that Windows would look for beside it; both start under
+# Wine from the unpacked folder; the window shows its caption, takes a file named on its command
+# line, and ends with status 0 by its close box and by 終了; the window program carries the
+# version record; SHA256SUMS beside the zip holds its SHA-256.
 #
 #   tests/win32/check_package.sh ZIP BUILD_DIR
 # BUILD_DIR is a Windows build holding kovrin-test-window-probe.exe; the programs run in its Wine
@@ -28,6 +29,9 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$zip") || { echo "FAIL: $zip does not unpack"; exit 1; }
 
+check "SHA256SUMS beside $(basename "$zip") holds its SHA-256" \
+  sh -c 'cd "$(dirname "$1")" && grep " $(basename "$1")\$" SHA256SUMS | sha256sum -c --status' sh "$zip"
+
 listing=$(cd "$unpacked" && find . -mindepth 1 | sort | tr '\n' ' ')
 check "the zip holds kovrin.exe, kovrin-convert.exe and readme.txt, nothing else ($listing)" \
   test "$listing" = "./kovrin-convert.exe ./kovrin.exe ./readme.txt "
@@ -42,15 +46,17 @@ crs=$(tr -cd '\r' <"$readme" | wc -c)
 check "readme.txt ends each of its $lines lines with CR LF, and has no other CR" \
   sh -c '[ "$1" -gt 0 ] && [ "$1" = "$2" ] && [ "$1" = "$3" ]' sh "$lines" "$crlfs" "$crs"
 
-# The DLLs every Windows 10 and 11 has.
-system_dlls=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll uxtheme.dll version.dll "
+# The DLLs Windows 10 and 11 take from their own folder alone (known DLLs), whatever lies beside
+# the program: any other is loaded only after the program has restricted the search for DLLs.
+system_dlls=" advapi32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll "
 for program in kovrin.exe kovrin-convert.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$unpacked/$program" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z' | tr '\n' ' ')
   foreign=""
   for dll in $imports; do
     case "$system_dlls" in *" $dll "*) ;; *) foreign="$foreign $dll" ;; esac
   done
-  check "$program imports only DLLs of Windows: $imports${foreign:+(not of Windows:$foreign)}" test -z "$foreign"
+  check "$program imports at its start only DLLs Windows takes from its own folder: $imports${foreign:+(others:$foreign)}" \
+    test -z "$foreign"
 done
 
 help=$(run "$unpacked/kovrin-convert.exe" --help 2>&1)
