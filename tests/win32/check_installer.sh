@@ -36,8 +36,10 @@ reg_export() {
     iconv -f UTF-16 -t UTF-8 "$work/key.reg" | tr -d '\r'
 }
 # What an uninstall must put back: the user's folders and file classes, and the uninstall entries.
+# The Windows Installer's own cache folder in the profile is made by the first per-user install
+# of any product and stays, as on Windows; what Kovrin's install puts in it must not.
 snapshot() {
-  (cd "$users" && find . | LC_ALL=C sort)
+  (cd "$users" && find . ! -path '*/AppData/Roaming/Microsoft/Installer' | LC_ALL=C sort)
   for key in 'HKCU\Software\Classes' 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' \
     'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'; do
     printf '%s\n' "$key"
