@@ -21,6 +21,8 @@ std::string_view EncodingName(Encoding encoding) {
             return "shift_jis";
         case Encoding::EucJp:
             return "euc-jp";
+        case Encoding::Utf8:
+            return "utf-8";
         case Encoding::Iso2022Jp:
             break;
     }

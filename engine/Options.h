@@ -7,11 +7,20 @@
 namespace kovrin {
 
 // The encodings a page can declare, numbered as the options number them.
-enum class Encoding : std::int32_t { Iso2022Jp = 0, ShiftJis = 1, EucJp = 2 };
+enum class Encoding : std::int32_t { Iso2022Jp = 0, ShiftJis = 1, EucJp = 2, Utf8 = 3 };
 
 // The encoding that the meta element names for an index of 0 or more: past the last, the first.
 constexpr Encoding DeclaredEncoding(std::int32_t index) {
-    return index == 1 ? Encoding::ShiftJis : index == 2 ? Encoding::EucJp : Encoding::Iso2022Jp;
+    switch (index) {
+        case 1:
+            return Encoding::ShiftJis;
+        case 2:
+            return Encoding::EucJp;
+        case 3:
+            return Encoding::Utf8;
+        default:
+            return Encoding::Iso2022Jp;
+    }
 }
 
 // The options of a conversion, one set from the window's controls or the command line's options

@@ -94,6 +94,8 @@ private:
 
 std::string SystemTextEncoder::Encode(std::string_view text, Encoding encoding) const {
     if (encoding == Encoding::ShiftJis) return Cp932FromUtf8OrReference(text);
+    // Typed text is UTF-8 already: it goes into a UTF-8 head as it stands.
+    if (encoding == Encoding::Utf8) return std::string(text);
     JapaneseEncoder encoder(encoding);
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t length = Utf8SequenceLength(text.substr(pos));

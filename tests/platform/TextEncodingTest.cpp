@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "a&#xFF83;\x1B$B;z\x1B(B"},
         DeclaredCase{"IsoReferenceLeavesKanjiFirst", Encoding::Iso2022Jp, "字😀", "\x1B$B;z\x1B(B&#x1F600;"},
         DeclaredCase{"IsoIbmExtensionBecomesReference", Encoding::Iso2022Jp, "髙", "&#x9AD9;"},
-        DeclaredCase{"IsoEmpty", Encoding::Iso2022Jp, "", ""}),
+        DeclaredCase{"IsoEmpty", Encoding::Iso2022Jp, "", ""},
+        DeclaredCase{"Utf8KeepsEveryCharacter", Encoding::Utf8, "日本語ﾃ髙😀~\\", "日本語ﾃ髙😀~\\"}),
     kovrin::testing::RowName());
 
 }  // namespace
