@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+
+#include "engine/SourceReader.h"
 
 namespace kovrin {
 namespace {
@@ -463,6 +466,38 @@ DetectedEncoding DetectEncoding(std::string_view head) {
     consider(DetectedEncoding::EucJp, EucJpReading(head, wholeSource, bar).score);
     if (!utf8.valid) consider(DetectedEncoding::Utf8, Utf8Score(head, wholeSource, bar));
     return best;
+}
+
+DetectedEncoding DetectEncoding(SourceFile& file) {
+    std::string head(kDetectionBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < head.size()) {
+        const std::int64_t got = file.ReadAt(static_cast<std::int64_t>(filled), head.data() + filled,
+                                             static_cast<std::int64_t>(head.size() - filled));
+        if (got < 0) return DetectedEncoding::CantTell;
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    head.resize(filled);
+    return DetectEncoding(head);
+}
+
+std::optional<Encoding> DeclaredEncodingOf(DetectedEncoding detected) {
+    switch (detected) {
+        case DetectedEncoding::Utf8:
+        case DetectedEncoding::Utf16Le:
+        case DetectedEncoding::Utf16Be:
+            return Encoding::Utf8;
+        case DetectedEncoding::Iso2022Jp:
+            return Encoding::Iso2022Jp;
+        case DetectedEncoding::EucJp:
+            return Encoding::EucJp;
+        case DetectedEncoding::ShiftJis:
+            return Encoding::ShiftJis;
+        case DetectedEncoding::CantTell:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kovrin

@@ -24,9 +24,14 @@
 // neither way; fewer bytes are the whole source, so there it is malformed.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
+#include "engine/Options.h"
+
 namespace kovrin {
+
+class SourceFile;
 
 // What the first bytes of a source say about its encoding.
 enum class DetectedEncoding { CantTell, Utf8, Iso2022Jp, EucJp, ShiftJis, Utf16Le, Utf16Be };
@@ -39,5 +44,13 @@ inline constexpr std::size_t kDetectionBytes = std::size_t{64} * 1024;
 
 // Names the encoding of `head`, the first bytes of a source (it may end inside a character).
 DetectedEncoding DetectEncoding(std::string_view head);
+
+// Names the encoding of `file` from its first kDetectionBytes, read from its start whatever
+// length it reports; can't tell where they cannot be read.
+DetectedEncoding DetectEncoding(SourceFile& file);
+
+// The encoding a page made from such a source declares: UTF-16 is written as UTF-8; nothing
+// where the bytes can't tell.
+std::optional<Encoding> DeclaredEncodingOf(DetectedEncoding detected);
 
 }  // namespace kovrin

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/EncodingDetector.h"
+#include "tests/support/MemoryFiles.h"
 #include "tests/support/RowName.h"
 
 namespace kovrin {
@@ -272,6 +273,42 @@ TEST(DetectEncoding, RealPieces) {
             EXPECT_GE(t.right * 100, t.all * 99) << encoding << ' ' << characters << t.misses;
         }
     }
+}
+
+// A file is judged by the same bytes as the string of its start, however it hands them out and
+// whatever length it reports (a file of /proc says 0).
+class ReportsNoLength final : public testing::MemorySource {
+public:
+    using MemorySource::MemorySource;
+    std::int64_t Length() override { return 0; }
+};
+
+class FailsToRead final : public SourceFile {
+public:
+    std::int64_t Length() override { return 10; }
+    std::int64_t ReadAt(std::int64_t, char*, std::int64_t) override { return -1; }
+};
+
+TEST(DetectFile, ReadsTheStartInPiecesWhateverLengthItReports) {
+    // Past kDetectionBytes of ASCII only UTF-8 would say otherwise: it is never read.
+    const std::string longAscii = std::string(kDetectionBytes, 'a') + "\xE6\x97\xA5\xE6\x9C\xAC";
+    testing::MemorySource shiftJis("\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x95\xB6\x8F\xCD\x82\xC5\x82\xB7\x81\x42",
+                                   3);
+    ReportsNoLength utf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 1);
+    testing::MemorySource ascii(longAscii, 4096);
+    FailsToRead failing;
+    EXPECT_EQ(DetectEncoding(shiftJis), DetectedEncoding::ShiftJis);
+    EXPECT_EQ(DetectEncoding(utf8), DetectedEncoding::Utf8);
+    EXPECT_EQ(DetectEncoding(ascii), DetectedEncoding::CantTell);
+    EXPECT_EQ(DetectEncoding(failing), DetectedEncoding::CantTell);
+}
+
+TEST(DetectFile, UnicodeIsDeclaredUtf8AndNothingWhereItCantTell) {
+    EXPECT_EQ(DeclaredEncodingOf(DetectedEncoding::Utf16Le), Encoding::Utf8);
+    EXPECT_EQ(DeclaredEncodingOf(DetectedEncoding::Utf16Be), Encoding::Utf8);
+    EXPECT_EQ(DeclaredEncodingOf(DetectedEncoding::Utf8), Encoding::Utf8);
+    EXPECT_EQ(DeclaredEncodingOf(DetectedEncoding::EucJp), Encoding::EucJp);
+    EXPECT_EQ(DeclaredEncodingOf(DetectedEncoding::CantTell), std::nullopt);
 }
 
 }  // namespace
