@@ -37,6 +37,9 @@ struct ConversionOptions {
     std::int32_t charCodeIndex = 0;  // the Encoding it names; negative: none selected, no element
     bool css = true;                 // write the style sheet link
     std::string cssHref;             // its href; empty: no element
+    bool escape = false;             // write & < > of the text as character references
+    bool links = false;              // make http:// and https:// addresses of the text links
+    bool ruby = false;               // write ruby notation (base《reading》) as ruby elements
 };
 
 // Turns text the user typed (UTF-8) into the bytes of an encoding: the system's converters do it
