@@ -97,24 +97,37 @@ public:
         : files_(files), toStandardOutput_(toStandardOutput), durable_(durable) {}
 
     bool FileExists(const std::filesystem::path& path) override {
-        return IsStandardInput(path) || files_.FileExists(path);
+        if (IsStandardInput(path)) return true;
+        return Accounted(files_.FileExists(path));
     }
 
     std::unique_ptr<SourceFile> OpenRead(const std::filesystem::path& path) override {
-        return IsStandardInput(path) ? platform::SpoolStandardInput() : files_.OpenRead(path);
+        if (!IsStandardInput(path)) return Accounted(files_.OpenRead(path));
+        last_.reset();
+        return platform::SpoolStandardInput(last_);
     }
 
     std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) override {
         if (toStandardOutput_ && path.empty()) return platform::StandardOutputFile(durable_);
-        return files_.Create(path, source);
+        return Accounted(files_.Create(path, source));
     }
+
+    std::optional<FileFailure> LastFailure() const override { return last_; }
 
 private:
     static bool IsStandardInput(const std::filesystem::path& path) { return path == kStandardStream; }
 
+    // Passes on what the file service answered, taking its account of a failure.
+    template <typename Result>
+    Result Accounted(Result result) {
+        if (!result) last_ = files_.LastFailure();
+        return result;
+    }
+
     FileService& files_;
     bool toStandardOutput_;
     bool durable_;
+    std::optional<FileFailure> last_;
 };
 
 // What the command line asks for. The options start as the window opens.

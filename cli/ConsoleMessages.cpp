@@ -18,13 +18,18 @@ bool IsYes(const std::string& reply) {
     return first != std::string::npos && (reply[first] == 'y' || reply[first] == 'Y');
 }
 
-// The console line of a message, without its line end.
+// The console line of a message, without its line end: a file error that knows its failure
+// names the file at fault and the cause in place of the sentence.
 std::string ConsoleLine(const Message& message) {
     std::string line(kProgramName);
     line += ": ";
+    if (const std::string failure = messages::FailureLine(message); !failure.empty()) {
+        line += failure;
+        return line;
+    }
     line += text::Utf8FromPathOrReplace(message.path);
     line += ": ";
-    line += messages::Sentence(message.kind);
+    line += messages::Sentence(message);
     return line;
 }
 

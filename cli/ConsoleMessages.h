@@ -15,7 +15,8 @@ enum class Overwrite {
 };
 
 // The run's message boxes on a console: each message goes to `err` as one line, the program's
-// name, the path it concerns and the sentence; success prints nothing.
+// name, the path it concerns and the sentence (for a file error, the step and its cause);
+// success prints nothing.
 class ConsoleMessages : public MessageService {
 public:
     ConsoleMessages(std::ostream& err, std::istream& in, Overwrite overwrite);

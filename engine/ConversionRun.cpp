@@ -16,7 +16,8 @@ public:
 private:
     void Deliver(std::string_view piece) override {
         const auto count = static_cast<std::int64_t>(piece.size());
-        if (file_.Write(piece.data(), count) != count) throw FileError("the save file could not be written");
+        if (file_.Write(piece.data(), count) != count)
+            throw FileError(ReportedOr(file_.LastFailure(), FileStep::WriteSave));
     }
 
     SaveFile& file_;
@@ -36,12 +37,15 @@ RunEnd RunConversion(const std::function<RunInputs()>& read, MessageService& mes
     std::unique_ptr<SourceFile> sourceFile;
     std::unique_ptr<SaveFile> saveFile;
     std::filesystem::path source;
+    std::filesystem::path save;
+    std::optional<FileFailure> failure;
     try {
         RunInputs in = read();
         source = std::move(in.source);
+        save = in.save;
         if (source.empty()) return RunEnd::NoSource;
         if (!files.FileExists(source)) {
-            messages.Show({MessageKind::SourceMissing, source, Buttons::Ok});
+            messages.Show({MessageKind::SourceMissing, source, Buttons::Ok, files.LastFailure()});
             return RunEnd::SourceMissing;
         }
         if (files.FileExists(in.save) &&
@@ -52,12 +56,12 @@ RunEnd RunConversion(const std::function<RunInputs()>& read, MessageService& mes
         engine = std::make_unique<FileProc>(MakeFileProc(in.options, encoder));
 
         sourceFile = files.OpenRead(source);
-        if (!sourceFile) throw FileError("the source could not be opened");
+        if (!sourceFile) throw FileError(ReportedOr(files.LastFailure(), FileStep::OpenSource));
         saveFile = files.Create(in.save, *sourceFile);
-        if (!saveFile) throw FileError("the save file could not be created");
+        if (!saveFile) throw FileError(ReportedOr(files.LastFailure(), FileStep::CreateSave));
 
         const std::int64_t size = sourceFile->Length();
-        if (size < 0) throw FileError("the source's length could not be taken");
+        if (size < 0) throw FileError(ReportedOr(sourceFile->LastFailure(), FileStep::ReadSource));
         SourceReader reader(*sourceFile, size);
 
         SaveFileSink sink(*saveFile);
@@ -67,20 +71,23 @@ RunEnd RunConversion(const std::function<RunInputs()>& read, MessageService& mes
         sink.Flush();
 
         engine.reset();
-        if (!saveFile->Commit()) throw FileError("the save file could not be closed");
+        if (!saveFile->Commit()) throw FileError(ReportedOr(saveFile->LastFailure(), FileStep::PutInPlace));
         saveFile.reset();
         sourceFile.reset();
 
         messages.Show({MessageKind::Succeeded, in.save, Buttons::Ok});
         return RunEnd::Succeeded;
+    } catch (const FileError& error) {
+        if (error.Known()) failure = error.Failure();
     } catch (...) {
-        // Every failure of a run ends here, out of memory included. An uncommitted save file
-        // discards what it holds, so the file the user had stays as it was.
-        engine.reset();
-        saveFile.reset();
-        sourceFile.reset();
+        // Every failure of a run ends here, out of memory included.
     }
-    messages.Show({MessageKind::FileError, source, Buttons::Ok});
+    // An uncommitted save file discards what it holds, so the file the user had stays as it was.
+    engine.reset();
+    saveFile.reset();
+    sourceFile.reset();
+    const bool atSource = !failure || ConcernsSource(failure->step);
+    messages.Show({MessageKind::FileError, atSource ? source : save, Buttons::Ok, failure});
     return RunEnd::Failed;
 }
 

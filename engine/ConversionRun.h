@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "engine/FileError.h"
 #include "engine/Options.h"
 #include "engine/SourceReader.h"
 
@@ -27,12 +30,22 @@ enum class MessageKind {
 };
 
 // A message of a run: what happened, the path it concerns and the buttons to offer. The path is
-// the source for SourceMissing and FileError, the save path for Overwrite and Succeeded. The
-// engine has no words for it: each front end words it (messages/).
+// the source for SourceMissing, the save path for Overwrite and Succeeded, and for FileError the
+// file at fault: the save path where the failure's step concerns the save file, else the source.
+// The engine has no words for it: each front end words it (messages/).
 struct Message {
+    Message(MessageKind messageKind, std::filesystem::path messagePath, Buttons messageButtons,
+            std::optional<FileFailure> messageFailure = std::nullopt)
+        : kind(messageKind),
+          path(std::move(messagePath)),
+          buttons(messageButtons),
+          failure(std::move(messageFailure)) {}
+
     MessageKind kind;
     std::filesystem::path path;
     Buttons buttons;
+    // SourceMissing and FileError: what failed and why, where the file layer said so.
+    std::optional<FileFailure> failure;
 };
 
 // Shows a modal message box: the windows use real boxes, the command line its console, tests a
@@ -56,6 +69,9 @@ public:
 
     // Closes the file and puts it in place at the save path. False when either fails.
     virtual bool Commit() = 0;
+
+    // What made the last failing Write or Commit fail; nullopt where the file keeps no account.
+    virtual std::optional<FileFailure> LastFailure() const { return std::nullopt; }
 };
 
 // The platform's file operations that a run needs.
@@ -72,6 +88,10 @@ public:
     // Creates the save file with sharing denied; nullptr when the save path cannot be written or
     // names `source` by any name, in which case nothing is created or changed.
     virtual std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) = 0;
+
+    // What made the last failing call fail: FileExists answering false (a folder is refused as
+    // such), OpenRead or Create returning nullptr. nullopt where the service keeps no account.
+    virtual std::optional<FileFailure> LastFailure() const { return std::nullopt; }
 };
 
 // How a run ended.

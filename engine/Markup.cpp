@@ -161,7 +161,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
         const auto avail = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()), size - pos));
         const bool atEnd = pos + static_cast<std::int64_t>(avail) == size;
-        if (!atEnd && avail < 4) throw FileError("the source is shorter than its size");
+        if (!atEnd && avail < 4) throw FileError(FileFailure{FileStep::ReadSource, FileRefusal::Shrank});
         // A byte before the limit has the three after it at hand, or is near the end of the source.
         const std::size_t limit = atEnd ? avail : avail - 3;
 

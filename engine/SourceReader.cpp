@@ -42,8 +42,8 @@ std::string_view SourceReader::Refill(std::int64_t pos, std::int64_t want) {
             const std::int64_t got = file_.ReadAt(bufferStart_ + static_cast<std::int64_t>(bufferLength_),
                                                   buffer_.get() + bufferLength_,
                                                   static_cast<std::int64_t>(target - bufferLength_));
-            if (got < 0) throw FileError("the source could not be read");
-            if (got == 0) throw FileError("the source is shorter than its size");
+            if (got < 0) throw FileError(ReportedOr(file_.LastFailure(), FileStep::ReadSource));
+            if (got == 0) throw FileError(FileFailure{FileStep::ReadSource, FileRefusal::Shrank});
             bufferLength_ += static_cast<std::size_t>(got);
         }
     }

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
+
+#include "engine/FileError.h"
 
 namespace kovrin {
 
@@ -18,11 +21,14 @@ public:
     // Reads up to `count` bytes starting at `offset` into `buffer`. Returns the number of bytes
     // stored (0 at the end of the file), or -1 on failure.
     virtual std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) = 0;
+
+    // What made the last failing call fail; nullopt where the file keeps no account of it.
+    virtual std::optional<FileFailure> LastFailure() const { return std::nullopt; }
 };
 
 // Reads a source of a fixed size in large blocks, so the paragraph scan costs no system call per
 // byte. The size given is trusted: nothing past it is ever returned, and a file that delivers
-// less than it (a failed read, a source that shrank) raises FileError.
+// less than it (a failed read, a source that shrank) raises FileError with the file's account.
 class SourceReader {
 public:
     static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;

@@ -9,12 +9,19 @@
 // happened (a message's kind and the path it concerns), the front ends word it from here.
 namespace kovrin::messages {
 
-// The sentence of each message of a run, the same in every front end.
+// The sentence of each message of a run, the same in every front end. A source that is a folder
+// has a sentence of its own.
 std::string_view Sentence(MessageKind kind);
+std::string_view Sentence(const Message& message);
+
+// What a file error adds to its sentence: the file at fault, the step that failed and the cause,
+// as "PATH: 保存ファイルに書き込めません: ディスクの空き容量が足りません。" (without "PATH: " for
+// standard output). Empty for a message that carries no failure.
+std::string FailureLine(const Message& message);
 
 // A window's box for a message of a run: its caption ("KOVRIN - " and a short word) and its
 // text, UTF-8. A text about a path begins with the path, followed by an empty line and the
-// sentence.
+// sentence. A file error's text is its sentence and, on a line of its own, the failure line.
 std::string_view Caption(MessageKind kind);
 std::string BoxText(const Message& message);
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/ConversionRun.h"
 
@@ -34,6 +35,9 @@ struct SaveSettings {
 // new one moved into place with write-through, so there is no separate FlushFolder step.
 //
 // What the service guarantees:
+// - Every refusal and failure is accounted for by LastFailure (the service's, the source's or the
+//   save file's): the step, and the system's error number or the layer's own reason, so that the
+//   message can name the file at fault and the cause.
 // - FileExists is true for anything but a directory, symbolic links followed: a dangling link is
 //   false, a FIFO, device or socket is true (opening it then fails).
 // - OpenRead opens regular files only, never waits (a FIFO fails at once) and holds the file with
@@ -56,8 +60,8 @@ std::unique_ptr<FileService> MakeFileService(SaveSettings settings = {});
 
 // Standard input, read to its end into a temporary file that has no name (the run needs the
 // source's size), as a source that FileService::Create accepts. Memory stays bounded whatever
-// its length. nullptr when it cannot be read or the copy cannot be made.
-std::unique_ptr<SourceFile> SpoolStandardInput();
+// its length. nullptr, with `failure` set, when it cannot be read or the copy cannot be made.
+std::unique_ptr<SourceFile> SpoolStandardInput(std::optional<FileFailure>& failure);
 
 // Standard output as a save file: written as the run goes, with nothing to put in place. With
 // `durable`, Commit flushes it where it is a file on a disk.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -84,13 +85,19 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The failure of `step` that errno describes now.
+FileFailure SystemFailure(FileStep step) {
+    return FileFailure(step, FileRefusal::None, static_cast<std::uint32_t>(errno));
+}
+
 class PosixSourceFile final : public SourceFile {
 public:
-    explicit PosixSourceFile(Fd fd) : fd_(std::move(fd)) {}
+    // `step` is what a failing read is reported as: reading the source or standard input.
+    explicit PosixSourceFile(Fd fd, FileStep step = FileStep::ReadSource) : fd_(std::move(fd)), step_(step) {}
 
     std::int64_t Length() override {
         struct stat st {};
-        if (::fstat(fd_.Get(), &st) != 0) return -1;
+        if (::fstat(fd_.Get(), &st) != 0) return Failed();
         return static_cast<std::int64_t>(st.st_size);
     }
 
@@ -103,7 +110,7 @@ public:
             const ssize_t got = ::pread(fd_.Get(), buffer + total, want, static_cast<off_t>(offset + total));
             if (got < 0) {
                 if (errno == EINTR) continue;
-                return -1;
+                return Failed();
             }
             if (got == 0) break;
             total += got;
@@ -113,8 +120,17 @@ public:
 
     int Descriptor() const { return fd_.Get(); }
 
+    std::optional<FileFailure> LastFailure() const override { return last_; }
+
 private:
+    std::int64_t Failed() {
+        last_ = SystemFailure(step_);
+        return -1;
+    }
+
     Fd fd_;
+    FileStep step_;
+    std::optional<FileFailure> last_;
 };
 
 fs::path FolderOf(const fs::path& path) {
@@ -184,7 +200,10 @@ public:
     std::int64_t Write(const char* data, std::int64_t count) override {
         if (!out_ || count < 0 || failed_) return -1;
         const std::int64_t stored = WriteAll(data, count);
-        if (stored != count) failed_ = true;
+        if (stored != count) {
+            failed_ = true;
+            last_ = SystemFailure(FileStep::WriteSave);
+        }
         return stored == 0 && count > 0 ? -1 : stored;
     }
 
@@ -192,10 +211,12 @@ public:
         if (!out_ || failed_) return false;
         // The document reaches the device before it takes the save path's place: a write error
         // the device reports only now fails the run, with the old save file still whole.
-        if (settings_.durable && !(Allow(SaveStep::Flush) && FlushData(out_))) return false;
-        if (!out_.Close()) return false;
+        if (settings_.durable && !(Allow(SaveStep::Flush) && FlushData(out_)))
+            return Failed(FileStep::FlushSave);
+        if (!out_.Close()) return Failed(FileStep::WriteSave);
         if (!inPlace_) {
-            if (!Allow(SaveStep::Rename) || ::rename(tempPath_.c_str(), target_.c_str()) != 0) return false;
+            if (!Allow(SaveStep::Rename) || ::rename(tempPath_.c_str(), target_.c_str()) != 0)
+                return Failed(FileStep::PutInPlace);
             tempPath_.clear();  // the new file is the save file now
         }
         held_.Reset();
@@ -204,12 +225,24 @@ public:
         // the new document stays at the save path.
         if (!inPlace_ && settings_.durable &&
             !(Allow(SaveStep::FlushFolder) && FlushFolder(FolderOf(target_))))
-            return false;
+            return Failed(FileStep::FlushFolder);
         return true;
     }
 
+    std::optional<FileFailure> LastFailure() const override { return last_; }
+
 private:
-    bool Allow(SaveStep step) const { return !settings_.watch || settings_.watch(step); }
+    // A step the test seam refuses fails as an input/output error of the system would.
+    bool Allow(SaveStep step) const {
+        if (!settings_.watch || settings_.watch(step)) return true;
+        errno = EIO;
+        return false;
+    }
+
+    bool Failed(FileStep step) {
+        last_ = SystemFailure(step);
+        return false;
+    }
 
     // Stores `count` bytes, however many calls it takes; returns how many were stored.
     std::int64_t WriteAll(const char* data, std::int64_t count) {
@@ -245,6 +278,7 @@ private:
     bool failed_ = false;  // some bytes could not be stored: the file is incomplete
     bool inPlace_ = false;
     bool committed_ = false;
+    std::optional<FileFailure> last_;
     std::string previous_;  // in place: the file's content before the run
     fs::path tempPath_;     // empty when writing in place, or once renamed into place
     struct stat tempStat_ {};
@@ -264,20 +298,44 @@ bool ResolveLinks(const fs::path& path, fs::path& target) {
         }
         std::error_code error;
         const fs::path link = fs::read_symlink(current, error);
-        if (error) return false;
+        if (error) {
+            errno = error.value();
+            return false;
+        }
         current = link.is_absolute() ? link : current.parent_path() / link;
     }
+    errno = ELOOP;
     return false;
+}
+
+// Why a file that is not a regular file is refused.
+FileRefusal RefusalOfKind(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? FileRefusal::Folder : FileRefusal::NotRegular;
 }
 
 // Opens the save file at `target` without truncating it, and keeps it only when it is a regular
 // file other than the source and no one else holds it. Only after these checks may it be emptied.
-Fd OpenSaveTarget(const fs::path& target, int flags, const struct stat& source) {
-    Fd fd = OpenFile(target, flags | O_RDWR | O_NONBLOCK | O_NOFOLLOW, 0666);
-    if (!fd) return {};
+// An invalid Fd, with `failure` set, when it is refused.
+Fd OpenSaveTarget(const fs::path& target, const struct stat& source, std::optional<FileFailure>& failure) {
+    Fd fd = OpenFile(target, O_RDWR | O_NONBLOCK | O_NOFOLLOW);
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || SameFile(st, source)) return {};
-    if (!LockExclusive(fd)) return {};
+    if (!fd || ::fstat(fd.Get(), &st) != 0) {
+        failure = SystemFailure(FileStep::CreateSave);
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure = FileFailure(FileStep::CreateSave, RefusalOfKind(st));
+        return {};
+    }
+    // Before the lock, which the run's own hold on the source would refuse.
+    if (SameFile(st, source)) {
+        failure = FileFailure(FileStep::CreateSave, FileRefusal::IsTheSource);
+        return {};
+    }
+    if (!LockExclusive(fd)) {
+        failure = SystemFailure(FileStep::CreateSave);
+        return {};
+    }
     return fd;
 }
 
@@ -338,64 +396,94 @@ public:
 
     bool FileExists(const fs::path& path) override {
         struct stat st {};
-        return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        if (path.empty()) return Missing(FileFailure(FileStep::OpenSource, FileRefusal::EmptyPath));
+        if (::stat(path.c_str(), &st) != 0) return Missing(SystemFailure(FileStep::OpenSource));
+        if (S_ISDIR(st.st_mode)) return Missing(FileFailure(FileStep::OpenSource, FileRefusal::Folder));
+        return true;
     }
 
     std::unique_ptr<SourceFile> OpenRead(const fs::path& path) override {
         // Checked before opening too: opening a FIFO or a device can wait or have side effects.
         struct stat st {};
-        if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+        if (path.empty()) return Refuse(FileStep::OpenSource, FileRefusal::EmptyPath);
+        if (::stat(path.c_str(), &st) != 0) return Refuse(SystemFailure(FileStep::OpenSource));
+        if (!S_ISREG(st.st_mode)) return Refuse(FileStep::OpenSource, RefusalOfKind(st));
         Fd fd = OpenFile(path, O_RDONLY | O_NONBLOCK);
-        if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !LockExclusive(fd)) return nullptr;
+        if (!fd || ::fstat(fd.Get(), &st) != 0 || !LockExclusive(fd))
+            return Refuse(SystemFailure(FileStep::OpenSource));
+        if (!S_ISREG(st.st_mode)) return Refuse(FileStep::OpenSource, RefusalOfKind(st));
         return std::make_unique<PosixSourceFile>(std::move(fd));
     }
 
     std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
         const auto* ours = dynamic_cast<const PosixSourceFile*>(&source);
         struct stat sourceStat {};
-        if (path.empty() || ours == nullptr || ::fstat(ours->Descriptor(), &sourceStat) != 0) return nullptr;
+        if (path.empty()) return Refuse(FileStep::CreateSave, FileRefusal::EmptyPath);
+        if (ours == nullptr || ::fstat(ours->Descriptor(), &sourceStat) != 0)
+            return Refuse(FileFailure(FileStep::CreateSave));
 
         fs::path target;
-        if (!ResolveLinks(path, target)) return nullptr;
+        if (!ResolveLinks(path, target)) return Refuse(SystemFailure(FileStep::CreateSave));
 
         // An existing save file is checked and locked before anything is made or changed, and
         // stays locked until the save file is dropped.
         Fd held;
         struct stat old {};
         if (::lstat(target.c_str(), &old) == 0) {
-            if (!S_ISREG(old.st_mode)) return nullptr;
-            held = OpenSaveTarget(target, 0, sourceStat);
-            if (!held || ::fstat(held.Get(), &old) != 0) return nullptr;
+            if (!S_ISREG(old.st_mode)) return Refuse(FileStep::CreateSave, RefusalOfKind(old));
+            held = OpenSaveTarget(target, sourceStat, last_);
+            if (!held) return nullptr;
+            if (::fstat(held.Get(), &old) != 0) return Refuse(SystemFailure(FileStep::CreateSave));
         } else if (errno != ENOENT) {
-            return nullptr;
+            return Refuse(SystemFailure(FileStep::CreateSave));
         }
 
         const fs::path folder = FolderOf(target);
+        std::optional<FileFailure> noTemp;
         if (!held || CanReplace(old, folder)) {
             fs::path tempPath;
             struct stat tempStat {};
             if (Fd temp = MakeTempFile(folder, tempPath, tempStat)) {
                 if (held && ::fchmod(temp.Get(), old.st_mode & 07777) != 0) {
+                    const FileFailure failure = SystemFailure(FileStep::CreateSave);
                     ::unlink(tempPath.c_str());
-                    return nullptr;
+                    return Refuse(failure);
                 }
                 return std::make_unique<PosixSaveFile>(settings_, std::move(temp), std::move(tempPath),
                                                        tempStat, std::move(held), std::move(target));
             }
+            noTemp = SystemFailure(FileStep::CreateSave);
         }
 
         // No new file can take the save path's place: an existing save file is written in place,
         // its old content kept aside so that a failed run can put it back.
+        if (!held) return Refuse(*noTemp);
         std::string previous;
-        if (!held || old.st_size > kMaxKeptInPlace || !ReadWhole(held, old.st_size, previous) ||
-            ::ftruncate(held.Get(), 0) != 0)
-            return nullptr;
+        if (old.st_size > kMaxKeptInPlace)
+            return Refuse(FileFailure(FileStep::Backup, FileRefusal::None, EFBIG));
+        if (!ReadWhole(held, old.st_size, previous)) return Refuse(SystemFailure(FileStep::Backup));
+        if (::ftruncate(held.Get(), 0) != 0) return Refuse(SystemFailure(FileStep::WriteSave));
         return std::make_unique<PosixSaveFile>(settings_, std::move(held), std::move(target),
                                                std::move(previous));
     }
 
+    std::optional<FileFailure> LastFailure() const override { return last_; }
+
 private:
+    std::nullptr_t Refuse(FileFailure failure) {
+        last_ = std::move(failure);
+        return nullptr;
+    }
+    std::nullptr_t Refuse(FileStep step, FileRefusal refusal) { return Refuse(FileFailure(step, refusal)); }
+
+    // FileExists' answer for nothing that is a file there, and why.
+    bool Missing(FileFailure failure) {
+        last_ = std::move(failure);
+        return false;
+    }
+
     SaveSettings settings_;
+    std::optional<FileFailure> last_;
 };
 
 // Standard output as the run's save file.
@@ -409,7 +497,11 @@ public:
             const auto chunk = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
             const ssize_t put = ::write(STDOUT_FILENO, data + total, chunk);
             if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) break;  // a closed pipe, a full disk
+            if (put <= 0) {
+                // a closed pipe, a full disk
+                last_ = SystemFailure(FileStep::WriteStandardOutput);
+                break;
+            }
             total += put;
         }
         return total == 0 && count > 0 ? -1 : total;
@@ -422,11 +514,16 @@ public:
         do {
             result = ::fdatasync(STDOUT_FILENO);
         } while (result != 0 && errno == EINTR);
-        return result == 0 || errno == EINVAL;
+        if (result == 0 || errno == EINVAL) return true;
+        last_ = SystemFailure(FileStep::WriteStandardOutput);
+        return false;
     }
+
+    std::optional<FileFailure> LastFailure() const override { return last_; }
 
 private:
     bool durable_;
+    std::optional<FileFailure> last_;
 };
 
 // A new file without a name in the system's temporary folder; an invalid Fd when none can be made.
@@ -445,26 +542,30 @@ Fd MakeNamelessFile() {
 
 }  // namespace
 
-std::unique_ptr<SourceFile> SpoolStandardInput() {
+std::unique_ptr<SourceFile> SpoolStandardInput(std::optional<FileFailure>& failure) {
+    const auto failed = [&failure] {
+        failure = SystemFailure(FileStep::ReadStandardInput);
+        return nullptr;
+    };
     Fd spool = MakeNamelessFile();
-    if (!spool) return nullptr;
+    if (!spool) return failed();
     constexpr std::size_t kPiece = std::size_t{1} << 20;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, buffer.get(), kPiece);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return nullptr;
+        if (got < 0) return failed();
         if (got == 0) break;
         for (ssize_t done = 0; done < got;) {
             const ssize_t put =
                 ::write(spool.Get(), buffer.get() + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return nullptr;
+            if (put <= 0) return failed();
             done += put;
         }
     }
-    if (!LockExclusive(spool)) return nullptr;
-    return std::make_unique<PosixSourceFile>(std::move(spool));
+    if (!LockExclusive(spool)) return failed();
+    return std::make_unique<PosixSourceFile>(std::move(spool), FileStep::ReadStandardInput);
 }
 
 std::unique_ptr<SaveFile> StandardOutputFile(bool durable) {

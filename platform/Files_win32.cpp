@@ -227,27 +227,43 @@ std::mt19937 Seeded() {
     return std::mt19937(seed());
 }
 
+// The failure of `step` that GetLastError describes now.
+FileFailure SystemFailure(FileStep step) {
+    return FileFailure(step, FileRefusal::None, ::GetLastError());
+}
+
 class Win32SourceFile final : public SourceFile {
 public:
-    Win32SourceFile(Handle handle, const FileIdentity& identity)
-        : handle_(std::move(handle)), identity_(identity) {}
+    // `step` is what a failing read is reported as: reading the source or standard input.
+    Win32SourceFile(Handle handle, const FileIdentity& identity, FileStep step = FileStep::ReadSource)
+        : handle_(std::move(handle)), identity_(identity), step_(step) {}
 
     std::int64_t Length() override {
         LARGE_INTEGER size{};
-        if (!::GetFileSizeEx(handle_.Get(), &size)) return -1;
+        if (!::GetFileSizeEx(handle_.Get(), &size)) return Failed();
         return size.QuadPart;
     }
 
     std::int64_t ReadAt(std::int64_t offset, char* buffer, std::int64_t count) override {
         if (offset < 0 || count < 0 || count > std::numeric_limits<std::int64_t>::max() - offset) return -1;
-        return ReadAtOffset(handle_.Get(), offset, buffer, count);
+        const std::int64_t got = ReadAtOffset(handle_.Get(), offset, buffer, count);
+        return got < 0 ? Failed() : got;
     }
+
+    std::optional<FileFailure> LastFailure() const override { return last_; }
 
     const FileIdentity& Identity() const { return identity_; }
 
 private:
+    std::int64_t Failed() {
+        last_ = SystemFailure(step_);
+        return -1;
+    }
+
     Handle handle_;
     FileIdentity identity_;
+    FileStep step_;
+    std::optional<FileFailure> last_;
 };
 
 // The save file: either a new file in the save file's folder that Commit puts in place, or (where
@@ -291,7 +307,10 @@ public:
         if (!out_ || count < 0 || failed_) return -1;
         const std::int64_t stored =
             count > 0 && !Allow(SaveStep::Write) ? 0 : WriteAll(out_.Get(), data, count);
-        if (stored != count) failed_ = true;
+        if (stored != count) {
+            failed_ = true;
+            last_ = SystemFailure(FileStep::WriteSave);
+        }
         return stored == 0 && count > 0 ? -1 : stored;
     }
 
@@ -300,15 +319,28 @@ public:
         // On the device before it takes the save path's place, so that a power cut leaves either
         // the old file or the whole new one, and a write error the device reports late fails the
         // run with the old save file still whole.
-        if (settings_.durable && !(Allow(SaveStep::Flush) && ::FlushFileBuffers(out_.Get()))) return false;
-        bool ok = out_.Close();
-        if (ok && !inPlace_) ok = Allow(SaveStep::Rename) && PutInPlace();
-        committed_ = ok;
-        return ok;
+        if (settings_.durable && !(Allow(SaveStep::Flush) && ::FlushFileBuffers(out_.Get())))
+            return Failed(FileStep::FlushSave);
+        if (!out_.Close()) return Failed(FileStep::WriteSave);
+        if (!inPlace_ && !(Allow(SaveStep::Rename) && PutInPlace())) return Failed(FileStep::PutInPlace);
+        committed_ = true;
+        return true;
     }
 
+    std::optional<FileFailure> LastFailure() const override { return last_; }
+
 private:
-    bool Allow(SaveStep step) const { return !settings_.watch || settings_.watch(step); }
+    // A step the test seam refuses fails as an input/output error of the system would.
+    bool Allow(SaveStep step) const {
+        if (!settings_.watch || settings_.watch(step)) return true;
+        ::SetLastError(ERROR_IO_DEVICE);
+        return false;
+    }
+
+    bool Failed(FileStep step) {
+        last_ = SystemFailure(step);
+        return false;
+    }
 
     // Puts the new file at the save path. An existing file is replaced by ReplaceFileW, which
     // gives the new file the old one's attributes, security and streams; the old file is kept
@@ -335,10 +367,12 @@ private:
             return true;
         }
         // Where the old file was moved aside but the new one could not take its place, the old
-        // one goes back.
+        // one goes back. The failure reported is the replacement's.
+        const DWORD error = ::GetLastError();
         if (::GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES &&
             ::GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES)
             ::MoveFileExW(backup.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+        ::SetLastError(error);
         return false;
     }
 
@@ -358,6 +392,7 @@ private:
     bool failed_ = false;  // some bytes could not be stored: the file is incomplete
     bool inPlace_ = false;
     bool committed_ = false;
+    std::optional<FileFailure> last_;
     std::string previous_;   // in place: the file's content before the run
     std::wstring tempPath_;  // empty when writing in place, or once moved into place
     FileIdentity tempIdentity_;
@@ -410,34 +445,38 @@ public:
     bool FileExists(const fs::path& path) override {
         const Resolved resolved = Resolve(path);
         // A device exists as /dev/null does on Linux; opening it is refused later.
-        if (resolved.kind != PathKind::File) return resolved.kind == PathKind::Device;
+        if (resolved.kind == PathKind::Device) return true;
+        if (resolved.kind != PathKind::File) return Missing(NameRefusal(path, FileStep::OpenSource));
         const DWORD attributes = ::GetFileAttributesW(resolved.path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-            return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        if (attributes == INVALID_FILE_ATTRIBUTES) return Missing(SystemFailure(FileStep::OpenSource));
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return IsNoFolder(attributes);
         // A symbolic link or junction: what it leads to counts, and a dangling one is nothing.
         const Handle target =
             Open(resolved.path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
         BY_HANDLE_FILE_INFORMATION info{};
-        return target && ::GetFileInformationByHandle(target.Get(), &info) &&
-               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        if (!target || !::GetFileInformationByHandle(target.Get(), &info))
+            return Missing(SystemFailure(FileStep::OpenSource));
+        return IsNoFolder(info.dwFileAttributes);
     }
 
     std::unique_ptr<SourceFile> OpenRead(const fs::path& path) override {
         const Resolved resolved = Resolve(path);
-        if (resolved.kind != PathKind::File) return nullptr;
+        if (resolved.kind != PathKind::File) return Refuse(NameRefusal(path, FileStep::OpenSource));
         Handle file = Open(resolved.path, GENERIC_READ, 0, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+        if (!file) return Refuse(SystemFailure(FileStep::OpenSource));
         FileIdentity identity;
         DWORD attributes = 0;
-        if (!file || !IsDiskFile(file.Get(), attributes) || !IdentityOf(file.Get(), identity)) return nullptr;
+        if (!IsDiskFile(file.Get(), attributes)) return Refuse(KindRefusal(attributes, FileStep::OpenSource));
+        if (!IdentityOf(file.Get(), identity)) return Refuse(SystemFailure(FileStep::OpenSource));
         return std::make_unique<Win32SourceFile>(std::move(file), identity);
     }
 
     std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
         const auto* ours = dynamic_cast<const Win32SourceFile*>(&source);
         const Resolved resolved = Resolve(path);
-        if (ours == nullptr || resolved.kind != PathKind::File) return nullptr;
+        if (resolved.kind != PathKind::File) return Refuse(NameRefusal(path, FileStep::CreateSave));
+        if (ours == nullptr) return Refuse(FileFailure(FileStep::CreateSave));
         std::wstring target = resolved.path;
 
         // What is at the save path is looked at through a handle that reads no data, which the
@@ -451,28 +490,36 @@ public:
             if (!probe) {
                 // Nothing there; but a name that exists and leads nowhere (a dangling link) or a
                 // missing folder is refused.
-                if (::GetLastError() != ERROR_FILE_NOT_FOUND ||
-                    ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
-                    return nullptr;
+                const FileFailure missing = SystemFailure(FileStep::CreateSave);
+                if (missing.systemError != ERROR_FILE_NOT_FOUND) return Refuse(missing);
+                if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+                    return Refuse(FileFailure(FileStep::CreateSave, FileRefusal::DanglingLink));
             } else {
                 // A read-only file is not replaced, as Windows programs leave it; the opening
                 // below would not always show it (an administrator may write it).
                 DWORD attributes = 0;
-                if (!IsDiskFile(probe.Get(), attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0 ||
-                    !IdentityOf(probe.Get(), heldIdentity) || heldIdentity == ours->Identity())
-                    return nullptr;
+                if (!IsDiskFile(probe.Get(), attributes))
+                    return Refuse(KindRefusal(attributes, FileStep::CreateSave));
+                if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+                    return Refuse(FileFailure(FileStep::CreateSave, FileRefusal::ReadOnly));
+                if (!IdentityOf(probe.Get(), heldIdentity))
+                    return Refuse(SystemFailure(FileStep::CreateSave));
+                if (heldIdentity == ours->Identity())
+                    return Refuse(FileFailure(FileStep::CreateSave, FileRefusal::IsTheSource));
                 // Through a symbolic link the file it leads to is replaced; the link stays.
                 const DWORD own = ::GetFileAttributesW(target.c_str());
                 if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
                     const auto final = FinalPath(probe.Get());
-                    if (!final) return nullptr;
+                    if (!final) return Refuse(SystemFailure(FileStep::CreateSave));
                     target = *final;
                 }
                 // Held with sharing denied until the end: this fails for a file another program
                 // has open, and for one that may not be written (read-only).
                 held = Open(target, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
                 FileIdentity now;
-                if (!held || !IdentityOf(held.Get(), now) || !(now == heldIdentity)) return nullptr;
+                if (!held || !IdentityOf(held.Get(), now)) return Refuse(SystemFailure(FileStep::CreateSave));
+                if (!(now == heldIdentity))
+                    return Refuse(FileFailure(FileStep::CreateSave, FileRefusal::Appeared));
             }
         }
 
@@ -482,22 +529,63 @@ public:
             return std::make_unique<Win32SaveFile>(settings_, std::move(temp), std::move(tempPath),
                                                    tempIdentity, std::move(held), std::move(target));
         }
+        const FileFailure noTemp = SystemFailure(FileStep::CreateSave);
 
         // No new file can be made in the folder: an existing save file is written in place, its
         // old content kept aside so that a failed run can put it back.
         LARGE_INTEGER size{};
         std::string previous;
         LARGE_INTEGER start{};
-        if (!held || !::GetFileSizeEx(held.Get(), &size) || size.QuadPart > kMaxKeptInPlace ||
-            !ReadWhole(held.Get(), size.QuadPart, previous) ||
-            !::SetFilePointerEx(held.Get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(held.Get()))
-            return nullptr;
+        if (!held) return Refuse(noTemp);
+        if (!::GetFileSizeEx(held.Get(), &size)) return Refuse(SystemFailure(FileStep::Backup));
+        if (size.QuadPart > kMaxKeptInPlace)
+            return Refuse(FileFailure(FileStep::Backup, FileRefusal::None, ERROR_FILE_TOO_LARGE));
+        if (!ReadWhole(held.Get(), size.QuadPart, previous)) return Refuse(SystemFailure(FileStep::Backup));
+        if (!::SetFilePointerEx(held.Get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(held.Get()))
+            return Refuse(SystemFailure(FileStep::WriteSave));
         return std::make_unique<Win32SaveFile>(settings_, std::move(held), std::move(previous));
     }
 
+    std::optional<FileFailure> LastFailure() const override { return last_; }
+
 private:
+    std::nullptr_t Refuse(FileFailure failure) {
+        last_ = std::move(failure);
+        return nullptr;
+    }
+
+    // FileExists' answer for nothing that is a file there, and why.
+    bool Missing(FileFailure failure) {
+        last_ = std::move(failure);
+        return false;
+    }
+
+    bool IsNoFolder(DWORD attributes) {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+               Missing(FileFailure(FileStep::OpenSource, FileRefusal::Folder));
+    }
+
+    // Why a path that names no file in a file system is refused.
+    static FileFailure NameRefusal(const fs::path& path, FileStep step) {
+        if (path.empty()) return FileFailure(step, FileRefusal::EmptyPath);
+        if (Resolve(path).kind == PathKind::Device) return FileFailure(step, FileRefusal::Device);
+        return FileFailure(step, FileRefusal::None, ERROR_INVALID_NAME);
+    }
+
+    // Why an open handle that is not a file on a disk is refused.
+    static FileFailure KindRefusal(DWORD attributes, FileStep step) {
+        return FileFailure(step, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileRefusal::Folder
+                                                                              : FileRefusal::NotRegular);
+    }
+
     SaveSettings settings_;
+    std::optional<FileFailure> last_;
 };
+
+// A standard handle the program was started with: none where that stream was closed.
+bool IsOpen(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
 
 // Standard output as the run's save file.
 class StandardOutput final : public SaveFile {
@@ -505,20 +593,30 @@ public:
     explicit StandardOutput(bool durable) : durable_(durable) {}
 
     std::int64_t Write(const char* data, std::int64_t count) override {
+        if (count > 0 && !IsOpen(Output())) {
+            last_ = FileFailure(FileStep::WriteStandardOutput, FileRefusal::Closed);
+            return -1;
+        }
         // A closed pipe, a full disk: the write fails (there is no signal to end the program).
         const std::int64_t stored = count > 0 ? WriteAll(Output(), data, count) : 0;
+        if (stored != count) last_ = SystemFailure(FileStep::WriteStandardOutput);
         return stored == 0 && count > 0 ? -1 : stored;
     }
 
     bool Commit() override {
-        if (!durable_ || ::GetFileType(Output()) != FILE_TYPE_DISK) return true;
-        return ::FlushFileBuffers(Output()) != 0;
+        if (!durable_ || ::GetFileType(Output()) != FILE_TYPE_DISK || ::FlushFileBuffers(Output()))
+            return true;
+        last_ = SystemFailure(FileStep::WriteStandardOutput);
+        return false;
     }
+
+    std::optional<FileFailure> LastFailure() const override { return last_; }
 
 private:
     static HANDLE Output() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
 
     bool durable_;
+    std::optional<FileFailure> last_;
 };
 
 // A new file in the system's temporary folder that goes when it is closed, whatever ends the
@@ -548,11 +646,19 @@ Handle MakeSpoolFile(FileIdentity& identity) {
 
 }  // namespace
 
-std::unique_ptr<SourceFile> SpoolStandardInput() {
+std::unique_ptr<SourceFile> SpoolStandardInput(std::optional<FileFailure>& failure) {
+    const auto failed = [&failure] {
+        failure = SystemFailure(FileStep::ReadStandardInput);
+        return nullptr;
+    };
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (!IsOpen(input)) {
+        failure = FileFailure(FileStep::ReadStandardInput, FileRefusal::Closed);
+        return nullptr;
+    }
     FileIdentity identity;
     Handle spool = MakeSpoolFile(identity);
-    if (!spool) return nullptr;
-    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (!spool) return failed();
     constexpr DWORD kPiece = DWORD{1} << 20;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
     for (;;) {
@@ -560,12 +666,12 @@ std::unique_ptr<SourceFile> SpoolStandardInput() {
         if (!::ReadFile(input, buffer.get(), kPiece, &got, nullptr)) {
             // The writer of a pipe closing it is the end of the input.
             if (::GetLastError() == ERROR_BROKEN_PIPE) break;
-            return nullptr;
+            return failed();
         }
         if (got == 0) break;
-        if (WriteAll(spool.Get(), buffer.get(), got) != got) return nullptr;
+        if (WriteAll(spool.Get(), buffer.get(), got) != got) return failed();
     }
-    return std::make_unique<Win32SourceFile>(std::move(spool), identity);
+    return std::make_unique<Win32SourceFile>(std::move(spool), identity, FileStep::ReadStandardInput);
 }
 
 std::unique_ptr<SaveFile> StandardOutputFile(bool durable) {

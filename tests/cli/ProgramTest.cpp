@@ -47,7 +47,8 @@ std::string Link(const std::string& href) {
 const std::string kProgram = "kovrin-convert: ";
 const std::string kMissing = ": このファイルはありません。処理を中止します。\n";
 const std::string kExists = ": このファイルは存在します。上書きしてもよいですか？\n";
-const std::string kFileError = ": ファイル操作時にエラーが発生しました。\n";
+const std::string kFolder = ": これはファイルではなくフォルダーです。処理を中止します。\n";
+const std::string kCannotCreate = ": 保存ファイルを作れません: ";
 const std::string kHelpHint = "詳しくは「kovrin-convert --help」を見てください。\n";
 
 TEST(ProgramTest, DefaultHeadIsTheWindowsOpeningHead) {
@@ -417,24 +418,29 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"SourceMissingNoQuestionForAnExistingSaveFile",
                    {"-o", "in.txt", "none.txt"},
                    kProgram + "none.txt" + kMissing},
-        FailureRow{"SourceIsAFolder", {"folder.d"}, kProgram + "folder.d" + kMissing},
+        FailureRow{"SourceIsAFolder", {"folder.d"}, kProgram + "folder.d" + kFolder},
         FailureRow{"EmptySourceArgument", {""}, kProgram + kMissing},
         FailureRow{"JapaneseNameOfAMissingSource", {"無い.txt"}, kProgram + "無い.txt" + kMissing},
         FailureRow{"SourceAsItsOwnSavePathKeptWithoutForce",
                    {"-o", "in.txt", "in.txt"},
                    kProgram + "in.txt" + kExists},
+        // A file error names the file at fault, the step and the cause.
         FailureRow{"SourceAsItsOwnSavePathWithForce",
                    {"-f", "-o", "in.txt", "in.txt"},
-                   kProgram + "in.txt" + kFileError},
+                   kProgram + "in.txt" + kCannotCreate + "元のファイルと同じファイルです。\n"},
         FailureRow{"SourceAsItsOwnSavePathByAnotherName",
                    {"-f", "-o", "./in.txt", "in.txt"},
-                   kProgram + "in.txt" + kFileError},
+                   kProgram + "./in.txt" + kCannotCreate + "元のファイルと同じファイルです。\n"},
+        FailureRow{"HtmlSourceIsItsOwnProposedSavePath",
+                   {"-f", "page.html"},
+                   kProgram + "page.html" + kCannotCreate + "元のファイルと同じファイルです。\n"},
         FailureRow{
-            "HtmlSourceIsItsOwnProposedSavePath", {"-f", "page.html"}, kProgram + "page.html" + kFileError},
-        FailureRow{"SavePathInAMissingFolder",
-                   {"-o", "nowhere/out.html", "in.txt"},
-                   kProgram + "in.txt" + kFileError},
-        FailureRow{"SavePathIsAFolder", {"-o", "folder.d", "in.txt"}, kProgram + "in.txt" + kFileError}),
+            "SavePathInAMissingFolder",
+            {"-o", "nowhere/out.html", "in.txt"},
+            kProgram + "nowhere/out.html" + kCannotCreate + "ファイルまたはフォルダーがありません。\n"},
+        FailureRow{"SavePathIsAFolder",
+                   {"-o", "folder.d", "in.txt"},
+                   kProgram + "folder.d" + kCannotCreate + "フォルダーです。\n"}),
     RowName{});
 
 // Standard input and output: "-" as SOURCE, "-o -".
@@ -511,9 +517,17 @@ TEST(ProgramTest, StandardInputOnlyOnce) {
     EXPECT_EQ(folder.Listing(), "");
 }
 
+#ifdef _WIN32
+// Windows has no full device: a handle that may not be written stands in for it.
+const std::string kFullDisk = "アクセスが許可されていません。";
+#else
+const std::string kFullDisk = "ディスクの空き容量が足りません。";
+#endif
+
 struct BrokenOutputRow {
     std::string name;
     Output output;
+    std::string cause;
 };
 
 class BrokenStandardOutputTest : public ::testing::TestWithParam<BrokenOutputRow> {};
@@ -523,13 +537,14 @@ TEST_P(BrokenStandardOutputTest, EndsWithTheFileErrorAndStatus1) {
     folder.Write("in.txt", kSource);
     const Outcome outcome = RunProgram(folder.Path(), {"-o", "-", "in.txt"}, std::nullopt, GetParam().output);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, kProgram + "in.txt" + kFileError);
+    EXPECT_EQ(outcome.err, kProgram + "標準出力に書き込めません: " + GetParam().cause + "\n");
     EXPECT_EQ(folder.Listing(), "in.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenStandardOutputTest,
-                         ::testing::Values(BrokenOutputRow{"FullDisk", Output::DiskFull},
-                                           BrokenOutputRow{"ClosedPipe", Output::ClosedPipe}),
+                         ::testing::Values(BrokenOutputRow{"FullDisk", Output::DiskFull, kFullDisk},
+                                           BrokenOutputRow{"ClosedPipe", Output::ClosedPipe,
+                                                           "出力先のパイプが閉じられています。"}),
                          RowName{});
 
 // Two sources of one call whose save paths name the same file: the second is refused.

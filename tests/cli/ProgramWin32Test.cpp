@@ -27,7 +27,9 @@ using kovrin::testing::ReadBytes;
 using kovrin::testing::RowName;
 using kovrin::testing::TempFolder;
 
-const std::string kFileError = ": ファイル操作時にエラーが発生しました。\n";
+const std::string kCannotCreate = ": 保存ファイルを作れません: ";
+const std::string kDevice = "デバイスの名前です。\n";
+const std::string kSameFile = "元のファイルと同じファイルです。\n";
 const std::string kMissing = ": このファイルはありません。処理を中止します。\n";
 
 TEST(ProgramWin32, SourceHeldByAnotherProgramIsAFileErrorAndNothingIsSaved) {
@@ -37,7 +39,8 @@ TEST(ProgramWin32, SourceHeldByAnotherProgramIsAFileErrorAndNothingIsSaved) {
     ASSERT_TRUE(other.Held());
     const Outcome outcome = RunProgram(folder.Path(), {"in.txt"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "kovrin-convert: in.txt" + kFileError);
+    EXPECT_EQ(outcome.err,
+              "kovrin-convert: in.txt: 元のファイルを開けません: ほかのプログラムが使用中です。\n");
     EXPECT_EQ(folder.Listing(), "in.txt");
 }
 
@@ -50,7 +53,8 @@ TEST(ProgramWin32, SaveFileHeldByAnotherProgramIsAFileErrorAndKept) {
         ASSERT_TRUE(other.Held());
         const Outcome outcome = RunProgram(folder.Path(), {"-f", "in.txt"});
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, "kovrin-convert: in.txt" + kFileError);
+        EXPECT_EQ(outcome.err,
+                  "kovrin-convert: in.html" + kCannotCreate + "ほかのプログラムが使用中です。\n");
         EXPECT_EQ(folder.Listing(), "in.html in.txt");
     }
     EXPECT_EQ(ReadBytes(folder / "in.html"), "old");
@@ -80,19 +84,24 @@ TEST_P(RefusedSavePath, IsAFileErrorAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, RefusedSavePath,
     ::testing::Values(
-        RefusedRow{"DeviceNul", {"-f", "-o", "NUL", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
-        RefusedRow{"DeviceCon", {"-f", "-o", "CON", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
+        RefusedRow{
+            "DeviceNul", {"-f", "-o", "NUL", "in.txt"}, "kovrin-convert: NUL" + kCannotCreate + kDevice},
+        RefusedRow{
+            "DeviceCon", {"-f", "-o", "CON", "in.txt"}, "kovrin-convert: CON" + kCannotCreate + kDevice},
         RefusedRow{"DeviceNameWithAnExtension",
                    {"-f", "-o", "com1.html", "in.txt"},
-                   "kovrin-convert: in.txt" + kFileError},
-        RefusedRow{
-            "SourceInOtherCase", {"-f", "-o", "IN.TXT", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
-        RefusedRow{
-            "SourceByAHardLink", {"-f", "-o", "hard.txt", "in.txt"}, "kovrin-convert: in.txt" + kFileError},
+                   "kovrin-convert: com1.html" + kCannotCreate + kDevice},
+        RefusedRow{"SourceInOtherCase",
+                   {"-f", "-o", "IN.TXT", "in.txt"},
+                   "kovrin-convert: IN.TXT" + kCannotCreate + kSameFile},
+        RefusedRow{"SourceByAHardLink",
+                   {"-f", "-o", "hard.txt", "in.txt"},
+                   "kovrin-convert: hard.txt" + kCannotCreate + kSameFile},
         RefusedRow{"SourceWithBackslashAndDot",
                    {"-f", "-o", ".\\in.txt", "in.txt"},
-                   "kovrin-convert: in.txt" + kFileError},
-        RefusedRow{"DeviceAsTheSource", {"NUL"}, "kovrin-convert: NUL" + kFileError}),
+                   "kovrin-convert: .\\in.txt" + kCannotCreate + kSameFile},
+        RefusedRow{
+            "DeviceAsTheSource", {"NUL"}, "kovrin-convert: NUL: 元のファイルを開けません: " + kDevice}),
     RowName{});
 
 TEST(ProgramWin32, BackslashesAndADriveRelativeFolder) {

@@ -187,7 +187,10 @@ TEST_P(RunRefusals, FileErrorAndNothingCreated) {
     if (row.saveExists) files.files[row.save] = "text";
     EXPECT_EQ(Convert("docs/in.txt", row.save), RunEnd::Failed);
     EXPECT_EQ(Captions(), row.captions);
-    EXPECT_EQ(boxes.shown.back().text, kFileError);
+    // A file layer that gives no cause still has the step and the file at fault named.
+    EXPECT_EQ(boxes.shown.back().text,
+              kFileError + "\n" + (row.save.empty() ? "" : row.save + ": ") + "保存ファイルを作れません。");
+    EXPECT_EQ(boxes.shown.back().path, row.save);
     EXPECT_EQ(files.files["docs/in.txt"], "text");
     EXPECT_EQ(files.files.size(), 1u);
 }
@@ -206,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct FaultRow {
     const char* name;
     void (*arrange)(MemoryFiles&);
+    FileStep step;  // the step the file error names
+    FileRefusal refusal = FileRefusal::None;
 };
 
 class RunFaults : public Run, public ::testing::WithParamInterface<FaultRow> {};
@@ -216,22 +221,29 @@ TEST_P(RunFaults, EndOnTheErrorPathAndKeepTheOldSaveFile) {
     GetParam().arrange(files);
     EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Failed);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"KOVRIN - 保存ファイル", "KOVRIN - ファイルエラー"}));
-    EXPECT_EQ(boxes.shown.back().text, kFileError);
-    EXPECT_EQ(boxes.shown.back().buttons, Buttons::Ok);
+    const auto& box = boxes.shown.back();
+    EXPECT_EQ(box.text.substr(0, kFileError.size() + 1), kFileError + "\n");
+    ASSERT_TRUE(box.failure.has_value());
+    EXPECT_EQ(box.failure->step, GetParam().step);
+    EXPECT_EQ(box.failure->refusal, GetParam().refusal);
+    EXPECT_EQ(box.path, ConcernsSource(GetParam().step) ? "docs/in.txt" : "docs/out.html");
+    EXPECT_EQ(box.buttons, Buttons::Ok);
     EXPECT_EQ(files.files["docs/out.html"], "the user's old file");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RunFaults,
-    ::testing::Values(FaultRow{"sourceCannotBeOpened", [](MemoryFiles& f) { f.openFails = true; }},
-                      FaultRow{"saveCannotBeCreated", [](MemoryFiles& f) { f.createFails = true; }},
-                      FaultRow{"diskFullInTheHead", [](MemoryFiles& f) { f.diskSpace = 10; }},
-                      FaultRow{"diskFullInAParagraph", [](MemoryFiles& f) { f.diskSpace = 130; }},
-                      FaultRow{"diskFullInTheTail",
-                               [](MemoryFiles& f) { f.diskSpace = 126 + 31 + 21 + 16 + 5; }},
-                      FaultRow{"readFails", [](MemoryFiles& f) { f.readFailsAt = 12; }},
-                      FaultRow{"sourceShrinks", [](MemoryFiles& f) { f.shrinksTo = 20; }},
-                      FaultRow{"commitFails", [](MemoryFiles& f) { f.commitFails = true; }}),
+    ::testing::Values(
+        FaultRow{"sourceCannotBeOpened", [](MemoryFiles& f) { f.openFails = true; }, FileStep::OpenSource},
+        FaultRow{"saveCannotBeCreated", [](MemoryFiles& f) { f.createFails = true; }, FileStep::CreateSave},
+        FaultRow{"diskFullInTheHead", [](MemoryFiles& f) { f.diskSpace = 10; }, FileStep::WriteSave},
+        FaultRow{"diskFullInAParagraph", [](MemoryFiles& f) { f.diskSpace = 130; }, FileStep::WriteSave},
+        FaultRow{"diskFullInTheTail", [](MemoryFiles& f) { f.diskSpace = 126 + 31 + 21 + 16 + 5; },
+                 FileStep::WriteSave},
+        FaultRow{"readFails", [](MemoryFiles& f) { f.readFailsAt = 12; }, FileStep::ReadSource},
+        FaultRow{"sourceShrinks", [](MemoryFiles& f) { f.shrinksTo = 20; }, FileStep::ReadSource,
+                 FileRefusal::Shrank},
+        FaultRow{"commitFails", [](MemoryFiles& f) { f.commitFails = true; }, FileStep::PutInPlace}),
     kovrin::testing::RowName());
 
 TEST_F(Run, OpenFailureCreatesNoSaveFile) {
@@ -274,7 +286,7 @@ TEST_F(Run, MessagesCarryThePathTheyConcern) {
     for (const auto& box : boxes.shown) concerns.emplace_back(box.kind, box.path);
     const std::vector<std::pair<MessageKind, std::filesystem::path>> expected = {
         {MessageKind::Overwrite, "docs/out.html"},     {MessageKind::Succeeded, "docs/out.html"},
-        {MessageKind::Overwrite, "docs/out.html"},     {MessageKind::FileError, "docs/in.txt"},
+        {MessageKind::Overwrite, "docs/out.html"},     {MessageKind::FileError, "docs/out.html"},
         {MessageKind::SourceMissing, "docs/none.txt"},
     };
     EXPECT_EQ(concerns, expected);

@@ -67,14 +67,19 @@ void PrintTo(const Box& box, std::ostream* out) {
          << (box.buttons == Buttons::Ok ? "Ok" : "OkCancel") << "}";
 }
 
-Box SourceMissingBox(const fs::path& source) {
-    return {source.string() + texts::kSourceMissing, texts::kSourceMissingCaption, Buttons::Ok};
+Box SourceMissingBox(const fs::path& source, const std::string& sentence = texts::kSourceMissing) {
+    return {source.string() + sentence, texts::kSourceMissingCaption, Buttons::Ok};
 }
 Box OverwriteBox(const fs::path& save) {
     return {save.string() + texts::kOverwrite, texts::kOverwriteCaption, Buttons::OkCancel};
 }
 const Box kSucceededBox{texts::kSucceeded, texts::kSucceededCaption, Buttons::Ok};
-const Box kFileErrorBox{texts::kFileError, texts::kFileErrorCaption, Buttons::Ok};
+const std::string kCreate = "保存ファイルを作れません: ";
+// The file error naming the file at fault (none for an empty path) and what failed.
+Box FileErrorBox(const fs::path& at, const std::string& failure) {
+    return {texts::kFileError + "\n" + (at.empty() ? "" : at.string() + ": ") + failure,
+            texts::kFileErrorCaption, Buttons::Ok};
+}
 
 class RunOnDisk : public ::testing::Test {
 protected:
@@ -119,6 +124,7 @@ TEST_F(RunOnDisk, EmptySourcePathEndsSilentlyAndTouchesNothing) {
 struct MissingSourceCase {
     const char* name;
     const char* source;  // in the folder
+    std::string sentence = texts::kSourceMissing;
 };
 void PrintTo(const MissingSourceCase& row, std::ostream* out) {
     *out << row.name;
@@ -134,14 +140,15 @@ TEST_P(MissingSource, SaysSoAndLeavesTheExistingSaveFileAlone) {
     const fs::path missing = folder / GetParam().source;
 
     EXPECT_EQ(Run(missing, save), RunEnd::SourceMissing);
-    EXPECT_EQ(Shown(), std::vector<Box>{SourceMissingBox(missing)}) << "the save path is not looked at";
+    EXPECT_EQ(Shown(), std::vector<Box>{SourceMissingBox(missing, GetParam().sentence)})
+        << "the save path is not looked at";
     EXPECT_EQ(ReadBytes(save), "old");
     EXPECT_EQ(folder.Listing(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, MissingSource,
                          ::testing::Values(MissingSourceCase{"NoFile", "none.txt"},
-                                           MissingSourceCase{"Directory", "dir"},
+                                           MissingSourceCase{"Directory", "dir", texts::kSourceIsAFolder},
                                            MissingSourceCase{"DanglingSymlink", "dangling"}),
                          RowName());
 
@@ -187,7 +194,8 @@ struct FileErrorCase {
     const char* name;
     // Sets up the folder and returns the save path.
     std::function<fs::path(const TempFolder&)> save;
-    bool asked;  // whether the overwrite question comes first (something exists at the path)
+    bool asked;           // whether the overwrite question comes first (something exists at the path)
+    std::string failure;  // what the file error says after the save path
 };
 void PrintTo(const FileErrorCase& row, std::ostream* out) {
     *out << row.name;
@@ -203,7 +211,7 @@ TEST_P(FileErrorAt, SavePathShowsTheFileErrorAndChangesNothing) {
 
     std::vector<Box> expected;
     if (GetParam().asked) expected.push_back(OverwriteBox(save));
-    expected.push_back(kFileErrorBox);
+    expected.push_back(FileErrorBox(save, GetParam().failure));
     EXPECT_EQ(Shown(), expected);
     EXPECT_EQ(ReadBytes(source), kSource);
     EXPECT_EQ(folder.Listing(), before);
@@ -211,37 +219,44 @@ TEST_P(FileErrorAt, SavePathShowsTheFileErrorAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     SavePaths, FileErrorAt,
-    ::testing::Values(
-        FileErrorCase{"Empty", [](const TempFolder&) { return fs::path(); }, false},
-        FileErrorCase{"Directory", [](const TempFolder& f) { return f.Path(); }, false},
-        FileErrorCase{"MissingFolder", [](const TempFolder& f) { return f / "none" / "out.html"; }, false},
-        FileErrorCase{"SourceItself", [](const TempFolder& f) { return f / "in.txt"; }, true},
-        FileErrorCase{"SourceWithDotSpelling", [](const TempFolder& f) { return f / "." / "in.txt"; }, true},
-        FileErrorCase{"SourceHardLink",
-                      [](const TempFolder& f) {
-                          fs::create_hard_link(f / "in.txt", f / "hard.html");
-                          return f / "hard.html";
-                      },
-                      true},
-        FileErrorCase{"SourceSymlink",
-                      [](const TempFolder& f) {
-                          fs::create_symlink("in.txt", f / "link.html");
-                          return f / "link.html";
-                      },
-                      true},
-        FileErrorCase{"Fifo",
-                      [](const TempFolder& f) {
-                          EXPECT_EQ(::mkfifo((f / "out.html").c_str(), 0600), 0);
-                          return f / "out.html";
-                      },
-                      true}),
+    ::testing::Values(FileErrorCase{"Empty", [](const TempFolder&) { return fs::path(); }, false,
+                                    kCreate + "パスが空です。"},
+                      FileErrorCase{"Directory", [](const TempFolder& f) { return f.Path(); }, false,
+                                    kCreate + "フォルダーです。"},
+                      FileErrorCase{"MissingFolder",
+                                    [](const TempFolder& f) { return f / "none" / "out.html"; }, false,
+                                    kCreate + "ファイルまたはフォルダーがありません。"},
+                      FileErrorCase{"SourceItself", [](const TempFolder& f) { return f / "in.txt"; }, true,
+                                    kCreate + texts::kIsTheSource},
+                      FileErrorCase{"SourceWithDotSpelling",
+                                    [](const TempFolder& f) { return f / "." / "in.txt"; }, true,
+                                    kCreate + texts::kIsTheSource},
+                      FileErrorCase{"SourceHardLink",
+                                    [](const TempFolder& f) {
+                                        fs::create_hard_link(f / "in.txt", f / "hard.html");
+                                        return f / "hard.html";
+                                    },
+                                    true, kCreate + texts::kIsTheSource},
+                      FileErrorCase{"SourceSymlink",
+                                    [](const TempFolder& f) {
+                                        fs::create_symlink("in.txt", f / "link.html");
+                                        return f / "link.html";
+                                    },
+                                    true, kCreate + texts::kIsTheSource},
+                      FileErrorCase{"Fifo",
+                                    [](const TempFolder& f) {
+                                        EXPECT_EQ(::mkfifo((f / "out.html").c_str(), 0600), 0);
+                                        return f / "out.html";
+                                    },
+                                    true, kCreate + texts::kNotRegular}),
     RowName());
 
 TEST_F(RunOnDisk, SourceHeldByAnotherProcessIsAFileErrorAndNothingIsSaved) {
     FileLockHolder other(source);
     ASSERT_TRUE(other.Held());
     EXPECT_EQ(Run(source, folder / "out.html"), RunEnd::Failed);
-    EXPECT_EQ(Shown(), std::vector<Box>{kFileErrorBox});
+    EXPECT_EQ(Shown(),
+              std::vector<Box>{FileErrorBox(source, "元のファイルを開けません: " + texts::kHeldElsewhere)});
     EXPECT_EQ(folder.Listing(), "in.txt");
 }
 
@@ -249,7 +264,8 @@ TEST_F(RunOnDisk, FifoAtTheSourceIsAFileErrorWithoutWaiting) {
     const fs::path fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(Run(fifo, folder / "out.html"), RunEnd::Failed);
-    EXPECT_EQ(Shown(), std::vector<Box>{kFileErrorBox});
+    EXPECT_EQ(Shown(),
+              std::vector<Box>{FileErrorBox(fifo, "元のファイルを開けません: " + texts::kNotRegular)});
     EXPECT_EQ(folder.Listing(), "fifo in.txt");
 }
 
@@ -258,7 +274,8 @@ TEST_F(RunOnDisk, SaveFileHeldByAnotherProcessIsAFileErrorAndKept) {
     FileLockHolder other(save);
     ASSERT_TRUE(other.Held());
     EXPECT_EQ(Run(source, save), RunEnd::Failed);
-    EXPECT_EQ(Shown(), (std::vector<Box>{OverwriteBox(save), kFileErrorBox}));
+    EXPECT_EQ(Shown(),
+              (std::vector<Box>{OverwriteBox(save), FileErrorBox(save, kCreate + texts::kHeldElsewhere)}));
     EXPECT_EQ(ReadBytes(save), "old");
     EXPECT_EQ(folder.Listing(), "in.txt out.html");
 }
@@ -278,7 +295,9 @@ TEST_F(RunOnDisk, DiskFullDuringTheRunKeepsTheOldSaveFile) {
     ::signal(SIGXFSZ, oldSignal);
 
     EXPECT_EQ(end, RunEnd::Failed);
-    EXPECT_EQ(Shown(), (std::vector<Box>{OverwriteBox(save), kFileErrorBox}));
+    EXPECT_EQ(Shown(), (std::vector<Box>{
+                           OverwriteBox(save),
+                           FileErrorBox(save, "保存ファイルに書き込めません: ファイルが大きすぎます。")}));
     EXPECT_EQ(ReadBytes(save), "old");
     EXPECT_EQ(folder.Listing(), "in.txt out.html") << "a partial file was left";
 }

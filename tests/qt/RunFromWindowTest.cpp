@@ -26,18 +26,34 @@ namespace {
 // A message box as the run should show it; "{dir}" in the text stands for the test's folder.
 struct Box {
     const char* caption;
-    const char* text;
+    QString text;
     QMessageBox::StandardButtons buttons;
 };
 
-const Box kSucceeded{"KOVRIN - 正常終了", "タグの追加が正常終了しました。", QMessageBox::Ok};
-const Box kFileError{"KOVRIN - ファイルエラー", "ファイル操作時にエラーが発生しました。", QMessageBox::Ok};
+const Box kSucceeded{"KOVRIN - 正常終了", QStringLiteral("タグの追加が正常終了しました。"), QMessageBox::Ok};
 
+// The file error, with the line that names the file at fault and the cause.
+Box FileError(const char* failure) {
+    return {"KOVRIN - ファイルエラー",
+            QStringLiteral("ファイル操作時にエラーが発生しました。\n") + QString::fromUtf8(failure),
+            QMessageBox::Ok};
+}
 Box SourceMissing(const char* path) {
-    return {"KOVRIN - ファイル読み取りエラー", path, QMessageBox::Ok};
+    return {"KOVRIN - ファイル読み取りエラー",
+            QString::fromUtf8(path) + QStringLiteral("\n\nこのファイルはありません。処理を中止します。"),
+            QMessageBox::Ok};
+}
+Box SourceIsAFolder(const char* path) {
+    return {"KOVRIN - ファイル読み取りエラー",
+            QString::fromUtf8(path) +
+                QStringLiteral("\n\nこれはファイルではなくフォルダーです。処理を中止します。"),
+            QMessageBox::Ok};
 }
 Box Overwrite(const char* path) {
-    return {"KOVRIN - 保存ファイル", path, QMessageBox::Ok | QMessageBox::Cancel};
+    return {
+        "KOVRIN - 保存ファイル",
+        QString::fromUtf8(path) + QStringLiteral("\n\nこのファイルは存在します。上書きしてもよいですか？"),
+        QMessageBox::Ok | QMessageBox::Cancel};
 }
 
 // One run from the window: the files before it, what is typed and ticked, how the boxes are
@@ -49,7 +65,7 @@ struct RunCase {
     std::optional<QByteArray> oldSave;      // a file already at the save path
     QStringList steps;                      // options set in the window before the run
     std::vector<Reply> replies;
-    std::vector<Box> boxes;               // source-missing and overwrite texts: the path part only
+    std::vector<Box> boxes;
     std::optional<QByteArray> saveAfter;  // nothing: no file at the save path afterwards
     bool focusOnQuit = false;
 };
@@ -158,9 +174,9 @@ void RunFromWindowTest::run_data() {
     QTest::newRow("source path with a trailing blank is not trimmed")
         << RunCase{QStringLiteral("{dir}/a.txt "), {}, QStringLiteral("{dir}/a.html"), {}, kNoSteps,
                    {Reply::Return}, {SourceMissing("{dir}/a.txt ")}, {}, false};
-    QTest::newRow("source is a folder: said as missing")
+    QTest::newRow("source is a folder: said so")
         << RunCase{QStringLiteral("{dir}"), {}, QStringLiteral("{dir}/a.html"), {}, kNoSteps,
-                   {Reply::Return}, {SourceMissing("{dir}")}, {}, false};
+                   {Reply::Return}, {SourceIsAFolder("{dir}")}, {}, false};
     QTest::newRow("a missing Japanese path is shown as typed")
         << RunCase{QStringLiteral("{dir}/無い.txt"), {}, QStringLiteral("{dir}/a.html"), {}, kNoSteps,
                    {Reply::Return}, {SourceMissing("{dir}/無い.txt")}, {}, false};
@@ -180,16 +196,19 @@ void RunFromWindowTest::run_data() {
                    Bytes("<p>\r\nx</p>\r\n"), true};
     QTest::newRow("save path names the source: asked, then the file error, the source intact")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("x"), QStringLiteral("{dir}/a.txt"), {}, kNoSteps,
-                   {Reply::Return, Reply::Return}, {Overwrite("{dir}/a.txt"), kFileError}, Bytes("x"), false};
+                   {Reply::Return, Reply::Return}, {Overwrite("{dir}/a.txt"),
+                   FileError("{dir}/a.txt: 保存ファイルを作れません: 元のファイルと同じファイルです。")}, Bytes("x"), false};
     QTest::newRow("save path is a folder: not asked, the file error")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("x"), QStringLiteral("{dir}"), {}, kNoSteps,
-                   {Reply::Return}, {kFileError}, {}, false};
+                   {Reply::Return}, {FileError("{dir}: 保存ファイルを作れません: フォルダーです。")}, {}, false};
     QTest::newRow("save box empty: the file error")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("x"), QString(), {}, kNoSteps,
-                   {Reply::Return}, {kFileError}, {}, false};
+                   {Reply::Return}, {FileError("保存ファイルを作れません: パスが空です。")}, {}, false};
     QTest::newRow("save path in a missing folder: the file error, nothing created")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("x"), QStringLiteral("{dir}/no/a.html"), {}, kNoSteps,
-                   {Reply::Return}, {kFileError}, {}, false};
+                   {Reply::Return},
+                   {FileError("{dir}/no/a.html: 保存ファイルを作れません: ファイルまたはフォルダーがありません。")}, {},
+                   false};
     // clang-format on
 }
 
@@ -224,12 +243,7 @@ void RunFromWindowTest::run() {
     for (std::size_t i = 0; i < c.boxes.size(); ++i) {
         const BoxSeen& seen = script.Seen()[i];
         const Box& expected = c.boxes[i];
-        QString text = inFolder(QString::fromUtf8(expected.text));
-        if (expected.buttons == (QMessageBox::Ok | QMessageBox::Cancel)) {
-            text += QStringLiteral("\n\nこのファイルは存在します。上書きしてもよいですか？");
-        } else if (QString::fromUtf8(expected.caption) == QStringLiteral("KOVRIN - ファイル読み取りエラー")) {
-            text += QStringLiteral("\n\nこのファイルはありません。処理を中止します。");
-        }
+        const QString text = inFolder(expected.text);
         QCOMPARE(seen.caption, QString::fromUtf8(expected.caption));
         QCOMPARE(seen.text, text);
         QCOMPARE(seen.buttons, expected.buttons);

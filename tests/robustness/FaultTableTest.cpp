@@ -1,7 +1,8 @@
 // The fault table over the in-memory file service: one failure per row, each run once with no
 // file at the save path and once with an old save file that must survive. After every run the
 // source is byte-identical, the save path holds the old content (or nothing) unless the run
-// succeeded, no file is left open and an uncommitted save file was thrown away.
+// succeeded, no file is left open, an uncommitted save file was thrown away, and the file error
+// names the step that failed and the file at fault.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -32,7 +33,7 @@ const auto kSourceSize = static_cast<std::int64_t>(kSource.size());
 struct FaultRow {
     std::string name;
     std::function<void(testing::MemoryFiles&)> inject;
-    bool succeeds = false;
+    std::optional<FileStep> fails;  // the step the file error names; none: the run succeeds
     std::filesystem::path save = "text.html";
 };
 
@@ -65,13 +66,16 @@ TEST_P(FaultTable, EndsWithItsMessageAndLosesNothing) {
     const auto& last = messages.shown.back();
     EXPECT_EQ(files.openSources, 0);
     EXPECT_EQ(files.openSaves, 0);
-    if (row.succeeds) {
+    if (!row.fails) {
         EXPECT_EQ(end, RunEnd::Succeeded);
         EXPECT_EQ(last.text, texts::kSucceeded);
         EXPECT_EQ(files.files[save], kDocument);
     } else {
         EXPECT_EQ(end, RunEnd::Failed);
-        EXPECT_EQ(last.text, texts::kFileError);
+        EXPECT_EQ(last.text.substr(0, texts::kFileError.size() + 1), texts::kFileError + "\n");
+        ASSERT_TRUE(last.failure.has_value());
+        EXPECT_EQ(last.failure->step, *row.fails);
+        EXPECT_EQ(last.path, ConcernsSource(*row.fails) ? source : save);
         EXPECT_EQ(last.caption, texts::kFileErrorCaption);
         EXPECT_EQ(last.buttons, Buttons::Ok);
         // Every file as it was, and nothing new: what was written never reached the save path.
@@ -93,24 +97,31 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FaultTable,
     ::testing::Combine(
         ::testing::Values(
-            FaultRow{"DiskFullAtFirstByte", [](auto& f) { f.diskSpace = 0; }},
-            FaultRow{"DiskFullInTheHead", [](auto& f) { f.diskSpace = 10; }},
-            FaultRow{"DiskFullRightAfterTheHead", [](auto& f) { f.diskSpace = kHeadSize; }},
-            FaultRow{"DiskFullInAParagraph", [](auto& f) { f.diskSpace = kHeadSize + 7; }},
-            FaultRow{"DiskFullInTheTail", [](auto& f) { f.diskSpace = kDocumentSize - 1; }},
-            FaultRow{"DiskExactlyLargeEnough", [](auto& f) { f.diskSpace = kDocumentSize; }, true},
-            FaultRow{"ReadFailsAtFirstByte", [](auto& f) { f.readFailsAt = 0; }},
-            FaultRow{"ReadFailsInsideTheSecondParagraph", [](auto& f) { f.readFailsAt = 14; }},
-            FaultRow{"ReadFailsAtLastByte", [](auto& f) { f.readFailsAt = kSourceSize - 1; }},
-            FaultRow{"ReadWouldFailPastTheEnd", [](auto& f) { f.readFailsAt = kSourceSize; }, true},
-            FaultRow{"SourceShrinksToNothing", [](auto& f) { f.shrinksTo = 0; }},
-            FaultRow{"SourceShrinksMidParagraph", [](auto& f) { f.shrinksTo = 8; }},
-            FaultRow{"SourceLosesItsLastByte", [](auto& f) { f.shrinksTo = kSourceSize - 1; }},
-            FaultRow{"CommitFails", [](auto& f) { f.commitFails = true; }},
-            FaultRow{"SourceHeldByAnotherProgram", [](auto& f) { f.openFails = true; }},
-            FaultRow{"SaveFileHeldByAnotherProgram", [](auto& f) { f.createFails = true; }},
-            FaultRow{"SaveFolderMissing", [](auto&) {}, false, "missing/text.html"},
-            FaultRow{"SaveNamesTheSource", [](auto&) {}, false, "text.txt"}),
+            FaultRow{"DiskFullAtFirstByte", [](auto& f) { f.diskSpace = 0; }, FileStep::WriteSave},
+            FaultRow{"DiskFullInTheHead", [](auto& f) { f.diskSpace = 10; }, FileStep::WriteSave},
+            FaultRow{"DiskFullRightAfterTheHead", [](auto& f) { f.diskSpace = kHeadSize; },
+                     FileStep::WriteSave},
+            FaultRow{"DiskFullInAParagraph", [](auto& f) { f.diskSpace = kHeadSize + 7; },
+                     FileStep::WriteSave},
+            FaultRow{"DiskFullInTheTail", [](auto& f) { f.diskSpace = kDocumentSize - 1; },
+                     FileStep::WriteSave},
+            FaultRow{"DiskExactlyLargeEnough", [](auto& f) { f.diskSpace = kDocumentSize; }, std::nullopt},
+            FaultRow{"ReadFailsAtFirstByte", [](auto& f) { f.readFailsAt = 0; }, FileStep::ReadSource},
+            FaultRow{"ReadFailsInsideTheSecondParagraph", [](auto& f) { f.readFailsAt = 14; },
+                     FileStep::ReadSource},
+            FaultRow{"ReadFailsAtLastByte", [](auto& f) { f.readFailsAt = kSourceSize - 1; },
+                     FileStep::ReadSource},
+            FaultRow{"ReadWouldFailPastTheEnd", [](auto& f) { f.readFailsAt = kSourceSize; }, std::nullopt},
+            FaultRow{"SourceShrinksToNothing", [](auto& f) { f.shrinksTo = 0; }, FileStep::ReadSource},
+            FaultRow{"SourceShrinksMidParagraph", [](auto& f) { f.shrinksTo = 8; }, FileStep::ReadSource},
+            FaultRow{"SourceLosesItsLastByte", [](auto& f) { f.shrinksTo = kSourceSize - 1; },
+                     FileStep::ReadSource},
+            FaultRow{"CommitFails", [](auto& f) { f.commitFails = true; }, FileStep::PutInPlace},
+            FaultRow{"SourceHeldByAnotherProgram", [](auto& f) { f.openFails = true; }, FileStep::OpenSource},
+            FaultRow{"SaveFileHeldByAnotherProgram", [](auto& f) { f.createFails = true; },
+                     FileStep::CreateSave},
+            FaultRow{"SaveFolderMissing", [](auto&) {}, FileStep::CreateSave, "missing/text.html"},
+            FaultRow{"SaveNamesTheSource", [](auto&) {}, FileStep::CreateSave, "text.txt"}),
         ::testing::Bool()),
     RowName);
 

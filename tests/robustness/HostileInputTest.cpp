@@ -79,6 +79,7 @@ struct SpecialRow {
     std::vector<Box> boxes;
     std::string kindAfter;  // what is at the path under test afterwards
     bool atSave;            // the path under test is the save path (else the source path)
+    std::string failure{};  // what the file error says after the path at fault
 };
 
 void PrintTo(const SpecialRow& row, std::ostream* out) {
@@ -87,14 +88,14 @@ void PrintTo(const SpecialRow& row, std::ostream* out) {
 
 class SpecialFile : public ::testing::TestWithParam<SpecialRow> {};
 
-std::string ExpectedText(Box box, const fs::path& source, const fs::path& save) {
+std::string ExpectedText(Box box, const fs::path& source, const fs::path& save, const SpecialRow& row) {
     switch (box) {
         case Box::SourceMissing:
             return source.native() + texts::kSourceMissing;
         case Box::Overwrite:
             return save.native() + texts::kOverwrite;
         case Box::FileError:
-            return texts::kFileError;
+            return texts::kFileError + "\n" + (row.atSave ? save : source).native() + ": " + row.failure;
         case Box::Succeeded:
             return texts::kSucceeded;
     }
@@ -116,7 +117,7 @@ TEST_P(SpecialFile, EndsWithAClearMessageAndNothingBlocks) {
 
     ASSERT_EQ(messages.shown.size(), row.boxes.size());
     for (std::size_t i = 0; i < row.boxes.size(); ++i) {
-        EXPECT_EQ(messages.shown[i].text, ExpectedText(row.boxes[i], source, save)) << "box " << i;
+        EXPECT_EQ(messages.shown[i].text, ExpectedText(row.boxes[i], source, save, row)) << "box " << i;
     }
     EXPECT_EQ(KindAt(row.atSave ? save : source), row.kindAfter);
     if (row.end == RunEnd::Succeeded) {
@@ -146,19 +147,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  RunEnd::Failed,
                                  {Box::FileError},
                                  "fifo",
-                                 false},
+                                 false,
+                                 "元のファイルを開けません: " + texts::kNotRegular},
                       SpecialRow{"DevZeroAtSource",
                                  [](const auto& f) { return WithSource(f, "/dev/zero"); },
                                  RunEnd::Failed,
                                  {Box::FileError},
                                  "device",
-                                 false},
+                                 false,
+                                 "元のファイルを開けません: " + texts::kNotRegular},
                       SpecialRow{"DevFullAtSource",
                                  [](const auto& f) { return WithSource(f, "/dev/full"); },
                                  RunEnd::Failed,
                                  {Box::FileError},
                                  "device",
-                                 false},
+                                 false,
+                                 "元のファイルを開けません: " + texts::kNotRegular},
                       SpecialRow{"SocketAtSource",
                                  [](const auto& f) {
                                      MakeSocket(f / "socket");
@@ -167,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  RunEnd::Failed,
                                  {Box::FileError},
                                  "socket",
-                                 false},
+                                 false,
+                                 "元のファイルを開けません: " + texts::kNotRegular},
                       SpecialRow{"DanglingSymlinkAtSource",
                                  [](const auto& f) {
                                      fs::create_symlink(f / "gone.txt", f / "link.txt");
@@ -195,19 +200,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  RunEnd::Failed,
                                  {Box::Overwrite, Box::FileError},
                                  "fifo",
-                                 true},
+                                 true,
+                                 "保存ファイルを作れません: " + texts::kNotRegular},
                       SpecialRow{"DevZeroAtSave",
                                  [](const auto& f) { return WithSave(f, "/dev/zero"); },
                                  RunEnd::Failed,
                                  {Box::Overwrite, Box::FileError},
                                  "device",
-                                 true},
+                                 true,
+                                 "保存ファイルを作れません: " + texts::kNotRegular},
                       SpecialRow{"DevFullAtSave",
                                  [](const auto& f) { return WithSave(f, "/dev/full"); },
                                  RunEnd::Failed,
                                  {Box::Overwrite, Box::FileError},
                                  "device",
-                                 true},
+                                 true,
+                                 "保存ファイルを作れません: " + texts::kNotRegular},
                       SpecialRow{"SocketAtSave",
                                  [](const auto& f) {
                                      MakeSocket(f / "socket");
@@ -216,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  RunEnd::Failed,
                                  {Box::Overwrite, Box::FileError},
                                  "socket",
-                                 true},
+                                 true,
+                                 "保存ファイルを作れません: " + texts::kNotRegular},
                       // Nothing exists at the save path, so nothing is asked; the link's target is written
                       // and the link stays a link.
                       SpecialRow{"DanglingSymlinkAtSave",
@@ -236,17 +245,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  RunEnd::Failed,
                                  {Box::FileError},
                                  "link",
-                                 true},
-                      SpecialRow{"SymlinkLoopAtSave",
-                                 [](const auto& f) {
-                                     fs::create_symlink(f / "b.html", f / "a.html");
-                                     fs::create_symlink(f / "a.html", f / "b.html");
-                                     return WithSave(f, f / "a.html");
-                                 },
-                                 RunEnd::Failed,
-                                 {Box::FileError},
-                                 "link",
-                                 true}),
+                                 true,
+                                 "保存ファイルを作れません: ファイルまたはフォルダーがありません。"},
+                      SpecialRow{
+                          "SymlinkLoopAtSave",
+                          [](const auto& f) {
+                              fs::create_symlink(f / "b.html", f / "a.html");
+                              fs::create_symlink(f / "a.html", f / "b.html");
+                              return WithSave(f, f / "a.html");
+                          },
+                          RunEnd::Failed,
+                          {Box::FileError},
+                          "link",
+                          true,
+                          "保存ファイルを作れません: シンボリックリンクが多すぎるか、循環しています。"}),
     testing::RowName{});
 
 // Odd names: the run converts under them, and a box about a path shows its bytes unchanged.
@@ -287,7 +299,8 @@ TEST_P(OddName, ConvertsOrFailsCleanlyAndShowsThePathAsIs) {
         EXPECT_EQ(testing::ReadBytes(save), kDocument);
     } else {
         EXPECT_EQ(end, RunEnd::Failed);
-        EXPECT_EQ(messages.shown.back().text, texts::kFileError);
+        EXPECT_EQ(messages.shown.back().text, texts::kFileError + "\n" + save.native() +
+                                                  ": 保存ファイルを作れません: パスが長すぎます。");
         EXPECT_EQ(folder.Listing(), listing) << "the run made or removed a file";
     }
 }
@@ -338,7 +351,8 @@ TEST(PathPastTheLimit, SaveIsAFileErrorAndNothingIsMade) {
     EXPECT_EQ(RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped()),
               RunEnd::Failed);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, texts::kFileError);
+    EXPECT_EQ(messages.shown[0].text,
+              texts::kFileError + "\n" + save.native() + ": 保存ファイルを作れません: パスが長すぎます。");
     EXPECT_EQ(folder.Listing(), "text.txt");
     EXPECT_EQ(testing::ReadBytes(source), kSource);
 }

@@ -93,6 +93,8 @@ struct RealFaultRow {
     std::string name;
     bool oldSave;
     std::function<void(Case&)> setup;  // before the source and any old save file are written
+    // What a file error says after the path at fault; a step about the source names the source.
+    std::string failure;
     Outcome outcome = Outcome::Fails;
 };
 
@@ -163,7 +165,9 @@ TEST_P(RealFault, EndsWithItsMessageAndLosesNothing) {
                   c.oldSave ? folderBefore : WithSave(folderBefore));
     } else {
         EXPECT_EQ(end, RunEnd::Failed);
-        EXPECT_EQ(last.text, texts::kFileError);
+        const bool atSource = row.failure.starts_with("元のファイル");
+        EXPECT_EQ(last.text,
+                  texts::kFileError + "\n" + (atSource ? c.source : c.save).native() + ": " + row.failure);
         EXPECT_EQ(last.caption, texts::kFileErrorCaption);
         EXPECT_TRUE(SameBytes(testing::ReadBytes(c.save), c.oldSave ? kOldSave : "<missing>"))
             << "the save path does not hold what it held before the run";
@@ -185,48 +189,60 @@ void SmallDisk(Case& c, std::size_t free) {
 }
 
 std::vector<RealFaultRow> Rows() {
+    const std::string diskFull = "保存ファイルに書き込めません: " + texts::kDiskFull;
     std::vector<RealFaultRow> rows;
     for (const bool old : {false, true}) {
         const std::string suffix = old ? "_OldSaveFile" : "_NoSaveFile";
-        rows.push_back({"SourceHeldByAnotherProcess" + suffix, old, [](Case& c) {
+        rows.push_back({"SourceHeldByAnotherProcess" + suffix, old,
+                        [](Case& c) {
                             WriteOldSave(c);
                             c.folder.Write("text.txt", c.sourceBytes);
                             c.holder = std::make_unique<testing::FileLockHolder>(c.source);
                             if (!c.holder->Held()) c.skip = "the other process could not lock the source";
-                        }});
+                        },
+                        "元のファイルを開けません: " + texts::kHeldElsewhere});
         // The disk is full before the first byte of the head.
-        rows.push_back({"DiskFullInTheHead" + suffix, old, [](Case& c) { SmallDisk(c, 0); }});
+        rows.push_back({"DiskFullInTheHead" + suffix, old, [](Case& c) { SmallDisk(c, 0); }, diskFull});
         // A page is left: the head fits, the first paragraph of 20,000 bytes does not.
-        rows.push_back({"DiskFullInAParagraph" + suffix, old, [](Case& c) {
+        rows.push_back({"DiskFullInAParagraph" + suffix, old,
+                        [](Case& c) {
                             c.UseSourceOf(20000, true);
                             SmallDisk(c, kPage);
-                        }});
+                        },
+                        diskFull});
         // Head and body fill two pages exactly; the tail finds no room.
-        rows.push_back({"DiskFullInTheTail" + suffix, old, [](Case& c) {
+        rows.push_back({"DiskFullInTheTail" + suffix, old,
+                        [](Case& c) {
                             c.UseSourceOf(2 * kPage - kHead.size(), false);
                             SmallDisk(c, 2 * kPage);
-                        }});
+                        },
+                        diskFull});
         // The whole document fits exactly into what is left.
         rows.push_back({"DiskExactlyLargeEnough" + suffix, old,
                         [](Case& c) {
                             c.UseSourceOf(2 * kPage - kHead.size() - kTail.size(), false);
                             SmallDisk(c, 2 * kPage);
                         },
-                        Outcome::Succeeds});
-        rows.push_back({"SaveFolderOnAReadOnlyMount" + suffix, old, [](Case& c) {
+                        "", Outcome::Succeeds});
+        rows.push_back({"SaveFolderOnAReadOnlyMount" + suffix, old,
+                        [](Case& c) {
                             if (!c.MountSaveFolder(16 * kPage)) return;
                             WriteOldSave(c);
                             if (!c.mount->MakeReadOnly()) c.skip = c.mount->Reason();
-                        }});
+                        },
+                        "保存ファイルを作れません: 読み取り専用のファイルシステムです。"});
     }
-    rows.push_back({"SaveFileHeldByAnotherProcess_OldSaveFile", true, [](Case& c) {
+    rows.push_back({"SaveFileHeldByAnotherProcess_OldSaveFile", true,
+                    [](Case& c) {
                         WriteOldSave(c);
                         c.holder = std::make_unique<testing::FileLockHolder>(c.save);
                         if (!c.holder->Held()) c.skip = "the other process could not lock the save file";
-                    }});
+                    },
+                    "保存ファイルを作れません: " + texts::kHeldElsewhere});
     // Nothing can be created in an immutable folder, so there is no save file to write.
-    rows.push_back(
-        {"SaveFolderImmutable_NoSaveFile", false, [](Case& c) { c.MakeImmutable(c.save.parent_path()); }});
+    rows.push_back({"SaveFolderImmutable_NoSaveFile", false,
+                    [](Case& c) { c.MakeImmutable(c.save.parent_path()); },
+                    "保存ファイルを作れません: " + texts::kAccessDenied});
     // An existing save file in an immutable folder can still be written, though no new file can
     // be made beside it: the file layer may write it in place or refuse.
     rows.push_back({"SaveFolderImmutable_OldSaveFile", true,
@@ -234,14 +250,16 @@ std::vector<RealFaultRow> Rows() {
                         WriteOldSave(c);
                         c.MakeImmutable(c.save.parent_path());
                     },
-                    Outcome::Either});
+                    "保存ファイルを作れません: " + texts::kAccessDenied, Outcome::Either});
     // No new file can be made beside the old save file and the disk fills while the run writes:
     // the old save file must survive the failed run all the same.
-    rows.push_back({"SaveFolderImmutableAndDiskFull_OldSaveFile", true, [](Case& c) {
+    rows.push_back({"SaveFolderImmutableAndDiskFull_OldSaveFile", true,
+                    [](Case& c) {
                         c.UseSourceOf(20000, true);
                         SmallDisk(c, kPage);
                         if (c.skip.empty()) c.MakeImmutable(c.save.parent_path());
-                    }});
+                    },
+                    diskFull});
     return rows;
 }
 
@@ -306,7 +324,9 @@ TEST(RealShrink, SourceCutShortWhileReadIsAFileErrorAndNothingIsLost) {
                   RunEnd::Failed);
 
         ASSERT_FALSE(messages.shown.empty());
-        EXPECT_EQ(messages.shown.back().text, texts::kFileError);
+        EXPECT_EQ(messages.shown.back().text,
+                  texts::kFileError + "\n" + source.native() +
+                      ": 元のファイルを読めません: 読んでいる間にファイルが短くなりました。");
         EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(source)), shrinkTo);
         EXPECT_EQ(testing::ReadBytes(folder / "text.html"), oldSave ? kOldSave : "<missing>");
         EXPECT_EQ(folder.Listing(), listing) << "a file was left over";

@@ -105,7 +105,7 @@ std::unique_ptr<SaveFile> MemoryFiles::Create(const std::filesystem::path& path,
 
 Answer ScriptedMessages::Show(const Message& message) {
     shown.push_back({messages::BoxText(message), std::string(messages::Caption(message.kind)),
-                     message.buttons, message.kind, message.path});
+                     message.buttons, message.kind, message.path, message.failure});
     if (answers.empty()) return Answer::Ok;
     const Answer answer = answers.front();
     answers.erase(answers.begin());

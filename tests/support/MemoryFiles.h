@@ -51,6 +51,7 @@ public:
         Buttons buttons;
         MessageKind kind;
         std::filesystem::path path;
+        std::optional<FileFailure> failure;
     };
     std::vector<Answer> answers;
     std::vector<Box> shown;

@@ -14,5 +14,13 @@ inline const std::string kSucceeded = "タグの追加が正常終了しまし�
 inline const std::string kSucceededCaption = "KOVRIN - 正常終了";
 inline const std::string kFileError = "ファイル操作時にエラーが発生しました。";
 inline const std::string kFileErrorCaption = "KOVRIN - ファイルエラー";
+inline const std::string kSourceIsAFolder = "\n\nこれはファイルではなくフォルダーです。処理を中止します。";
+
+// Causes a file error names after its step.
+inline const std::string kNotRegular = "通常のファイルではありません (デバイス、FIFO など)。";
+inline const std::string kDiskFull = "ディスクの空き容量が足りません。";
+inline const std::string kHeldElsewhere = "ほかのプログラムが使用中です。";
+inline const std::string kAccessDenied = "アクセスが許可されていません。";
+inline const std::string kIsTheSource = "元のファイルと同じファイルです。";
 
 }  // namespace kovrin::testing::texts
