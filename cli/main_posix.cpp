@@ -6,8 +6,8 @@
 #include "platform/Console.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     kovrin::platform::PrepareStandardStreams();
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return kovrin::cli::Main(args, std::cin, kovrin::platform::StandardInputIsTerminal(), std::cout,
                              std::cerr);
 }

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/Console.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -492,6 +494,11 @@ public:
     explicit StandardOutput(bool durable) : durable_(durable) {}
 
     std::int64_t Write(const char* data, std::int64_t count) override {
+        if (count > 0 && StandardOutputWasClosed()) {
+            // Its descriptor holds /dev/null, which would take the page and say nothing.
+            last_ = FileFailure(FileStep::WriteStandardOutput, FileRefusal::Closed);
+            return -1;
+        }
         std::int64_t total = 0;
         while (total < count) {
             const auto chunk = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
@@ -547,6 +554,11 @@ std::unique_ptr<SourceFile> SpoolStandardInput(std::optional<FileFailure>& failu
         failure = SystemFailure(FileStep::ReadStandardInput);
         return nullptr;
     };
+    if (StandardInputWasClosed()) {
+        // Its descriptor holds /dev/null, which would read as an empty text.
+        failure = FileFailure(FileStep::ReadStandardInput, FileRefusal::Closed);
+        return nullptr;
+    }
     Fd spool = MakeNamelessFile();
     if (!spool) return failed();
     constexpr std::size_t kPiece = std::size_t{1} << 20;

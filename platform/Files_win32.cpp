@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/Console.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -582,18 +584,13 @@ private:
     std::optional<FileFailure> last_;
 };
 
-// A standard handle the program was started with: none where that stream was closed.
-bool IsOpen(HANDLE handle) {
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-}
-
 // Standard output as the run's save file.
 class StandardOutput final : public SaveFile {
 public:
     explicit StandardOutput(bool durable) : durable_(durable) {}
 
     std::int64_t Write(const char* data, std::int64_t count) override {
-        if (count > 0 && !IsOpen(Output())) {
+        if (count > 0 && StandardOutputWasClosed()) {
             last_ = FileFailure(FileStep::WriteStandardOutput, FileRefusal::Closed);
             return -1;
         }
@@ -651,11 +648,11 @@ std::unique_ptr<SourceFile> SpoolStandardInput(std::optional<FileFailure>& failu
         failure = SystemFailure(FileStep::ReadStandardInput);
         return nullptr;
     };
-    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-    if (!IsOpen(input)) {
+    if (StandardInputWasClosed()) {
         failure = FileFailure(FileStep::ReadStandardInput, FileRefusal::Closed);
         return nullptr;
     }
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     FileIdentity identity;
     Handle spool = MakeSpoolFile(identity);
     if (!spool) return failed();

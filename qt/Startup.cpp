@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "messages/Messages.h"
+#include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
 #include "qt/Application.h"
@@ -35,6 +36,9 @@ void Report(const std::optional<KovrinApplication>& application, const std::stri
 }  // namespace
 
 int Start(int argc, char** argv, const std::function<void(TfrmKovrin&)>& beforeLoop) {
+    // Before any file is opened: a file must never take the number of a closed standard stream,
+    // where Qt's messages to standard error would go into it.
+    platform::PrepareStandardStreams();
     // Qt keeps its arguments for as long as the application object lives.
     char programName[] = "kovrin";
     int qtArgc = 1;

@@ -14,7 +14,7 @@
 namespace kovrin::cli::test {
 
 Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                   const std::optional<std::string>& input, Output output) {
+                   const std::optional<std::string>& input, Output output, bool noInput) {
     // The program's output is captured in files of a folder of its own, so the folder it works
     // in holds only what the program made.
     const kovrin::testing::TempFolder capture;
@@ -58,6 +58,8 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
             ::_exit(127);
         }
         if (input) ::close(pipeFds[1]);
+        if (noInput) ::close(STDIN_FILENO);
+        if (output == Output::None) ::close(STDOUT_FILENO);
         ::signal(SIGPIPE, SIG_DFL);
         ::execv(argv[0], argv.data());
         ::_exit(127);

@@ -23,7 +23,7 @@ OwnedHandle OutputFile(const std::filesystem::path& path) {
 }  // namespace
 
 Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                   const std::optional<std::string>& input, Output output) {
+                   const std::optional<std::string>& input, Output output, bool noInput) {
     // The program's output is captured in files of a folder of its own, so the folder it works
     // in holds only what the program made.
     const kovrin::testing::TempFolder capture;
@@ -38,7 +38,7 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
         ::CloseHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         out = OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    } else {
+    } else if (output == Output::Captured) {
         out = OutputFile(capture / "out");
     }
     const OwnedHandle err = OutputFile(capture / "err");
@@ -54,7 +54,7 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
         nul = OwnedHandle(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                         OPEN_EXISTING, 0, nullptr));
     }
-    if (!out || !err || (!input && !nul)) {
+    if ((!out && output != Output::None) || !err || (!input && !nul)) {
         ADD_FAILURE() << "cannot set up the program's standard handles";
         return {};
     }
@@ -67,8 +67,10 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input ? pipe.forChild.Get() : nul.Get();
-    startup.hStdOutput = out.Get();
+    // No handle: the program starts without that stream. Not a null handle, for which Wine hands
+    // the program this process's own stream instead.
+    startup.hStdInput = noInput ? INVALID_HANDLE_VALUE : input ? pipe.forChild.Get() : nul.Get();
+    startup.hStdOutput = output == Output::None ? INVALID_HANDLE_VALUE : out.Get();
     startup.hStdError = err.Get();
     PROCESS_INFORMATION started{};
     // No console of its own: standard input is never a console here.

@@ -547,6 +547,64 @@ INSTANTIATE_TEST_SUITE_P(Streams, BrokenStandardOutputTest,
                                                            "出力先のパイプが閉じられています。"}),
                          RowName{});
 
+// A standard stream the program was started without: reading a closed standard input or writing
+// a closed standard output is the file error (never an empty page, never a page sent nowhere), and
+// a closed stream never takes a file's place.
+struct ClosedStreamRow {
+    std::string name;
+    Args args;
+    std::optional<std::string> input;
+    bool noInput;
+    Output output;
+    int status;
+    std::string err;
+    std::string listing;  // the folder afterwards
+};
+
+class ClosedStreamTest : public ::testing::TestWithParam<ClosedStreamRow> {};
+
+TEST_P(ClosedStreamTest, ReadingOrWritingItIsAFileError) {
+    const ClosedStreamRow& row = GetParam();
+    TempFolder folder;
+    folder.Write("in.txt", kSource);
+    const Outcome outcome = RunProgram(folder.Path(), row.args, row.input, row.output, row.noInput);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.err, row.err);
+    EXPECT_EQ(folder.Listing(), row.listing);
+    if (row.status == 0) {
+        EXPECT_EQ(ReadBytes(folder / "out.html"), kDefaultDocument);
+    }
+}
+
+const std::string kClosed = "プログラムの開始時から閉じられています。\n";
+
+INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreamTest,
+                         ::testing::Values(ClosedStreamRow{"ClosedInputAsTheSource",
+                                                           {"-o", "out.html", "-"},
+                                                           std::nullopt,
+                                                           true,
+                                                           Output::Captured,
+                                                           1,
+                                                           kProgram + "-: 標準入力を読めません: " + kClosed,
+                                                           "in.txt"},
+                                           ClosedStreamRow{"ClosedOutputAsTheSaveFile",
+                                                           {"-"},
+                                                           kSource,
+                                                           false,
+                                                           Output::None,
+                                                           1,
+                                                           kProgram + "標準出力に書き込めません: " + kClosed,
+                                                           "in.txt"},
+                                           ClosedStreamRow{"FilesConvertWithBothClosed",
+                                                           {"-o", "out.html", "in.txt"},
+                                                           std::nullopt,
+                                                           true,
+                                                           Output::None,
+                                                           0,
+                                                           "",
+                                                           "in.txt out.html"}),
+                         RowName{});
+
 // Two sources of one call whose save paths name the same file: the second is refused.
 struct SameSaveRow {
     std::string name;
