@@ -92,14 +92,61 @@ FileFailure SystemFailure(FileStep step) {
     return FileFailure(step, FileRefusal::None, static_cast<std::uint32_t>(errno));
 }
 
+// A new file without a name in the system's temporary folder; an invalid Fd when none can be made.
+Fd MakeNamelessFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = tmp != nullptr && *tmp != '\0' ? fs::path(tmp) : fs::path("/tmp");
+    Fd fd = OpenFile(folder, O_RDWR | O_TMPFILE | O_EXCL, 0600);
+    if (fd) return fd;
+    // A file system without nameless files: a named one, removed at once.
+    std::string name = (folder / ".kovrin-XXXXXX").string();
+    const int made = ::mkostemp(name.data(), O_CLOEXEC);
+    if (made < 0) return {};
+    ::unlink(name.c_str());
+    return Fd(made);
+}
+
+// Writes `count` bytes at the descriptor's position, however many calls it takes; false (errno
+// set) when a write fails.
+bool WriteWhole(int fd, const char* data, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t put = ::write(fd, data + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Reads `from` to its end into `spool`, a new file without a name, made when the first bytes
+// arrive: nothing read leaves `spool` invalid. False (errno set) when a read, the file or a write
+// fails.
+bool Spool(int from, Fd& spool) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.get(), kPiece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!spool) {
+            spool = MakeNamelessFile();
+            if (!spool) return false;
+        }
+        if (!WriteWhole(spool.Get(), buffer.get(), static_cast<std::size_t>(got))) return false;
+    }
+}
+
 class PosixSourceFile final : public SourceFile {
 public:
-    // `step` is what a failing read is reported as: reading the source or standard input.
-    explicit PosixSourceFile(Fd fd, FileStep step = FileStep::ReadSource) : fd_(std::move(fd)), step_(step) {}
+    // `step` is what a failing read is reported as: reading the source or standard input. With
+    // `spooled`, the bytes are read from that copy, and `fd` is only held (the file's identity).
+    explicit PosixSourceFile(Fd fd, FileStep step = FileStep::ReadSource, Fd spooled = {})
+        : fd_(std::move(fd)), spooled_(std::move(spooled)), step_(step) {}
 
     std::int64_t Length() override {
         struct stat st {};
-        if (::fstat(fd_.Get(), &st) != 0) return Failed();
+        if (::fstat(Data(), &st) != 0) return Failed();
         return static_cast<std::int64_t>(st.st_size);
     }
 
@@ -109,7 +156,7 @@ public:
         std::int64_t total = 0;
         while (total < count) {
             const auto want = static_cast<std::size_t>(std::min(count - total, kMaxTransfer));
-            const ssize_t got = ::pread(fd_.Get(), buffer + total, want, static_cast<off_t>(offset + total));
+            const ssize_t got = ::pread(Data(), buffer + total, want, static_cast<off_t>(offset + total));
             if (got < 0) {
                 if (errno == EINTR) continue;
                 return Failed();
@@ -125,12 +172,15 @@ public:
     std::optional<FileFailure> LastFailure() const override { return last_; }
 
 private:
+    int Data() const { return spooled_ ? spooled_.Get() : fd_.Get(); }
+
     std::int64_t Failed() {
         last_ = SystemFailure(step_);
         return -1;
     }
 
     Fd fd_;
+    Fd spooled_;
     FileStep step_;
     std::optional<FileFailure> last_;
 };
@@ -414,7 +464,12 @@ public:
         if (!fd || ::fstat(fd.Get(), &st) != 0 || !LockExclusive(fd))
             return Refuse(SystemFailure(FileStep::OpenSource));
         if (!S_ISREG(st.st_mode)) return Refuse(FileStep::OpenSource, RefusalOfKind(st));
-        return std::make_unique<PosixSourceFile>(std::move(fd));
+        if (st.st_size > 0) return std::make_unique<PosixSourceFile>(std::move(fd));
+        // A file whose size says 0 may still yield bytes (the system's own files in /proc): it is
+        // read to its end into a copy, as standard input is, since the run needs the length.
+        Fd spooled;
+        if (!Spool(fd.Get(), spooled)) return Refuse(SystemFailure(FileStep::ReadSource));
+        return std::make_unique<PosixSourceFile>(std::move(fd), FileStep::ReadSource, std::move(spooled));
     }
 
     std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
@@ -533,20 +588,6 @@ private:
     std::optional<FileFailure> last_;
 };
 
-// A new file without a name in the system's temporary folder; an invalid Fd when none can be made.
-Fd MakeNamelessFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = tmp != nullptr && *tmp != '\0' ? fs::path(tmp) : fs::path("/tmp");
-    Fd fd = OpenFile(folder, O_RDWR | O_TMPFILE | O_EXCL, 0600);
-    if (fd) return fd;
-    // A file system without nameless files: a named one, removed at once.
-    std::string name = (folder / ".kovrin-XXXXXX").string();
-    const int made = ::mkostemp(name.data(), O_CLOEXEC);
-    if (made < 0) return {};
-    ::unlink(name.c_str());
-    return Fd(made);
-}
-
 }  // namespace
 
 std::unique_ptr<SourceFile> SpoolStandardInput(std::optional<FileFailure>& failure) {
@@ -559,24 +600,11 @@ std::unique_ptr<SourceFile> SpoolStandardInput(std::optional<FileFailure>& failu
         failure = FileFailure(FileStep::ReadStandardInput, FileRefusal::Closed);
         return nullptr;
     }
-    Fd spool = MakeNamelessFile();
-    if (!spool) return failed();
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer.get(), kPiece);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return failed();
-        if (got == 0) break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put =
-                ::write(spool.Get(), buffer.get() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return failed();
-            done += put;
-        }
-    }
-    if (!LockExclusive(spool)) return failed();
+    Fd spool;
+    if (!Spool(STDIN_FILENO, spool)) return failed();
+    // An empty input still needs a file of its own, for the run to open and hold.
+    if (!spool) spool = MakeNamelessFile();
+    if (!spool || !LockExclusive(spool)) return failed();
     return std::make_unique<PosixSourceFile>(std::move(spool), FileStep::ReadStandardInput);
 }
 

@@ -357,6 +357,40 @@ TEST(PathPastTheLimit, SaveIsAFileErrorAndNothingIsMade) {
     EXPECT_EQ(testing::ReadBytes(source), kSource);
 }
 
+// Files whose size says 0 but that yield text, as the system's own files in /proc do: the page
+// holds their text, never nothing with success. An empty file stays an empty text.
+struct SaysEmptyRow {
+    std::string name;
+    fs::path source;
+    std::string begins;  // what the text read begins with
+};
+
+class SaysEmpty : public ::testing::TestWithParam<SaysEmptyRow> {};
+
+TEST_P(SaysEmpty, ThePageHoldsWhatTheFileYields) {
+    const SaysEmptyRow& row = GetParam();
+    testing::TempFolder folder;
+    const fs::path source = row.source.empty() ? folder.Write("empty.txt", "") : row.source;
+    ASSERT_EQ(fs::file_size(source), 0u);
+    ConversionOptions bare;
+    bare.tagHeader = false;
+    bare.tagP = false;
+    bare.tagBr = false;
+    const auto files = platform::MakeFileService();
+    testing::ScriptedMessages messages;
+    EXPECT_EQ(RunConversion(source, folder / "page.html", bare, messages, *files, testing::BytesAsTyped()),
+              RunEnd::Succeeded);
+    const std::string page = testing::ReadBytes(folder / "page.html");
+    EXPECT_EQ(page.substr(0, row.begins.size()), row.begins);
+    EXPECT_EQ(page.empty(), row.begins.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaysEmpty,
+                         ::testing::Values(SaysEmptyRow{"ProcessStatus", "/proc/self/status", "Name:\t"},
+                                           SaysEmptyRow{"ProcessorInformation", "/proc/cpuinfo", "processor"},
+                                           SaysEmptyRow{"EmptyFile", "", ""}),
+                         testing::RowName{});
+
 // The same odd names given to kovrin-convert as a user types them, relative to the current
 // folder: "--" ends the options, so a name with a leading "-" is a source like any other.
 class OddNameOnTheCommandLine : public ::testing::TestWithParam<NameRow> {};
