@@ -93,8 +93,8 @@ constexpr std::string_view kStandardStream = "-";
 // which names no file.
 class StreamFiles final : public FileService {
 public:
-    StreamFiles(FileService& files, bool toStandardOutput, bool durable)
-        : files_(files), toStandardOutput_(toStandardOutput), durable_(durable) {}
+    StreamFiles(FileService& files, bool toStandardOutput, bool durable, bool force)
+        : files_(files), toStandardOutput_(toStandardOutput), durable_(durable), force_(force) {}
 
     bool FileExists(const std::filesystem::path& path) override {
         if (IsStandardInput(path)) return true;
@@ -107,9 +107,12 @@ public:
         return platform::SpoolStandardInput(last_);
     }
 
-    std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) override {
+    // -f replaces whatever is at the save path when the new file takes its place, a file made
+    // there during the run included.
+    std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source,
+                                     SaveMode mode) override {
         if (toStandardOutput_ && path.empty()) return platform::StandardOutputFile(durable_);
-        return Accounted(files_.Create(path, source));
+        return Accounted(files_.Create(path, source, force_ ? SaveMode::Replace : mode));
     }
 
     std::optional<FileFailure> LastFailure() const override { return last_; }
@@ -127,6 +130,7 @@ private:
     FileService& files_;
     bool toStandardOutput_;
     bool durable_;
+    bool force_;
     std::optional<FileFailure> last_;
 };
 
@@ -333,7 +337,7 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
             allConverted = false;
             continue;
         }
-        StreamFiles streams(*files, toStandardOutput, invocation.durable);
+        StreamFiles streams(*files, toStandardOutput, invocation.durable, invocation.force);
         const RunEnd end = RunConversion(source, save, invocation.options, console, streams, encoder);
         if (end == RunEnd::NoSource) {
             // The window stays silent on an empty source box; here an empty SOURCE is an argument

@@ -48,7 +48,8 @@ RunEnd RunConversion(const std::function<RunInputs()>& read, MessageService& mes
             messages.Show({MessageKind::SourceMissing, source, Buttons::Ok, files.LastFailure()});
             return RunEnd::SourceMissing;
         }
-        if (files.FileExists(in.save) &&
+        const bool saveExists = files.FileExists(in.save);
+        if (saveExists &&
             messages.Show({MessageKind::Overwrite, in.save, Buttons::OkCancel}) == Answer::Cancel) {
             return RunEnd::Cancelled;
         }
@@ -57,7 +58,7 @@ RunEnd RunConversion(const std::function<RunInputs()>& read, MessageService& mes
 
         sourceFile = files.OpenRead(source);
         if (!sourceFile) throw FileError(ReportedOr(files.LastFailure(), FileStep::OpenSource));
-        saveFile = files.Create(in.save, *sourceFile);
+        saveFile = files.Create(in.save, *sourceFile, saveExists ? SaveMode::Replace : SaveMode::CreateNew);
         if (!saveFile) throw FileError(ReportedOr(files.LastFailure(), FileStep::CreateSave));
 
         const std::int64_t size = sourceFile->Length();

@@ -74,6 +74,13 @@ public:
     virtual std::optional<FileFailure> LastFailure() const { return std::nullopt; }
 };
 
+// What Create may do with a file at the save path when the new one takes its place.
+enum class SaveMode {
+    Replace,    // replace it: the user agreed, or the caller replaces whatever is there
+    CreateNew,  // nothing was there when the run looked: a file made there meanwhile is kept, and
+                // the save fails
+};
+
 // The platform's file operations that a run needs.
 class FileService {
 public:
@@ -87,7 +94,13 @@ public:
 
     // Creates the save file with sharing denied; nullptr when the save path cannot be written or
     // names `source` by any name, in which case nothing is created or changed.
-    virtual std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) = 0;
+    virtual std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source,
+                                             SaveMode mode) = 0;
+
+    // The same, replacing what is at the save path.
+    std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) {
+        return Create(path, source, SaveMode::Replace);
+    }
 
     // What made the last failing call fail: FileExists answering false (a folder is refused as
     // such), OpenRead or Create returning nullptr. nullopt where the service keeps no account.
@@ -111,8 +124,9 @@ struct RunInputs {
 };
 
 // One whole conversion: checks both paths, asks before replacing an existing save file, writes
-// the document and reports the outcome through `messages`. The title and href are encoded by
-// `encoder` as the engine is set up, inside the run.
+// the document and reports the outcome through `messages`. A save path where nothing was when the
+// run looked is created new: a file made there during the run is not replaced. The title and href are encoded
+// by `encoder` as the engine is set up, inside the run.
 RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem::path& save,
                      const ConversionOptions& options, MessageService& messages, FileService& files,
                      const TextEncoder& encoder);

@@ -52,6 +52,10 @@ struct SaveSettings {
 //   content until then and after a power cut the save path holds the old document or the new
 //   one, whole. The replaced file's permission bits are carried over. A symbolic link at the
 //   save path stays; its target receives the new content.
+// - With SaveMode::CreateNew, Create refuses a save path where something is, and Commit puts the
+//   new file there only if nothing is there still (Linux: renameat2's RENAME_NOREPLACE, or a
+//   second link; Windows: a move that does not replace): a file made there by another program or
+//   run in the meantime is kept, and the save fails.
 // - Where no new file can be made in that folder, or the existing save file may be written but
 //   not replaced (another owner's file in a folder with the sticky bit, such as /tmp), it is
 //   emptied and written in place; its old content (up to 64 MiB; a larger file is refused

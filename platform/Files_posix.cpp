@@ -209,6 +209,17 @@ bool FlushData(const Fd& fd) {
     return result == 0;
 }
 
+// Gives the file at `from` the name `to` only if nothing has that name: false with errno EEXIST
+// where something has. On a file system whose rename cannot refuse that, a second link is made
+// and the first removed, which fails the same way.
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 // The save file: either a new file beside the save path that Commit flushes and renames over it,
 // or (where it cannot be replaced that way) the save file itself, emptied and written in place,
 // with its old content kept aside to put back if the run fails.
@@ -216,9 +227,10 @@ class PosixSaveFile final : public SaveFile {
 public:
     // Writes into the new file `temp` at `tempPath`; `held` keeps the lock on an existing save
     // file until the end.
-    PosixSaveFile(const SaveSettings& settings, Fd temp, fs::path tempPath, const struct stat& tempStat,
-                  Fd held, fs::path target)
+    PosixSaveFile(const SaveSettings& settings, SaveMode mode, Fd temp, fs::path tempPath,
+                  const struct stat& tempStat, Fd held, fs::path target)
         : settings_(settings),
+          saveMode_(mode),
           out_(std::move(temp)),
           tempPath_(std::move(tempPath)),
           tempStat_(tempStat),
@@ -267,8 +279,18 @@ public:
             return Failed(FileStep::FlushSave);
         if (!out_.Close()) return Failed(FileStep::WriteSave);
         if (!inPlace_) {
-            if (!Allow(SaveStep::Rename) || ::rename(tempPath_.c_str(), target_.c_str()) != 0)
+            // A save path where nothing was when the run looked gets the new file only if nothing
+            // is there still: a file made meanwhile is someone else's.
+            const bool createNew = saveMode_ == SaveMode::CreateNew;
+            if (!Allow(SaveStep::Rename) ||
+                !(createNew ? RenameNoReplace(tempPath_, target_)
+                            : ::rename(tempPath_.c_str(), target_.c_str()) == 0)) {
+                if (createNew && errno == EEXIST) {
+                    last_ = FileFailure(FileStep::PutInPlace, FileRefusal::Appeared);
+                    return false;
+                }
                 return Failed(FileStep::PutInPlace);
+            }
             tempPath_.clear();  // the new file is the save file now
         }
         held_.Reset();
@@ -326,6 +348,7 @@ private:
     }
 
     SaveSettings settings_;
+    SaveMode saveMode_ = SaveMode::Replace;
     Fd out_;
     bool failed_ = false;  // some bytes could not be stored: the file is incomplete
     bool inPlace_ = false;
@@ -472,7 +495,7 @@ public:
         return std::make_unique<PosixSourceFile>(std::move(fd), FileStep::ReadSource, std::move(spooled));
     }
 
-    std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
+    std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source, SaveMode mode) override {
         const auto* ours = dynamic_cast<const PosixSourceFile*>(&source);
         struct stat sourceStat {};
         if (path.empty()) return Refuse(FileStep::CreateSave, FileRefusal::EmptyPath);
@@ -488,6 +511,7 @@ public:
         struct stat old {};
         if (::lstat(target.c_str(), &old) == 0) {
             if (!S_ISREG(old.st_mode)) return Refuse(FileStep::CreateSave, RefusalOfKind(old));
+            if (mode == SaveMode::CreateNew) return Refuse(FileStep::CreateSave, FileRefusal::Appeared);
             held = OpenSaveTarget(target, sourceStat, last_);
             if (!held) return nullptr;
             if (::fstat(held.Get(), &old) != 0) return Refuse(SystemFailure(FileStep::CreateSave));
@@ -506,7 +530,7 @@ public:
                     ::unlink(tempPath.c_str());
                     return Refuse(failure);
                 }
-                return std::make_unique<PosixSaveFile>(settings_, std::move(temp), std::move(tempPath),
+                return std::make_unique<PosixSaveFile>(settings_, mode, std::move(temp), std::move(tempPath),
                                                        tempStat, std::move(held), std::move(target));
             }
             noTemp = SystemFailure(FileStep::CreateSave);

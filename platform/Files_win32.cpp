@@ -275,9 +275,10 @@ class Win32SaveFile final : public SaveFile {
 public:
     // Writes into the new file `temp`; `held` keeps an existing save file at `target` open with
     // sharing denied until Commit.
-    Win32SaveFile(const SaveSettings& settings, Handle temp, std::wstring tempPath,
+    Win32SaveFile(const SaveSettings& settings, SaveMode mode, Handle temp, std::wstring tempPath,
                   const FileIdentity& tempIdentity, Handle held, std::wstring target)
         : settings_(settings),
+          mode_(mode),
           out_(std::move(temp)),
           tempPath_(std::move(tempPath)),
           tempIdentity_(tempIdentity),
@@ -324,7 +325,15 @@ public:
         if (settings_.durable && !(Allow(SaveStep::Flush) && ::FlushFileBuffers(out_.Get())))
             return Failed(FileStep::FlushSave);
         if (!out_.Close()) return Failed(FileStep::WriteSave);
-        if (!inPlace_ && !(Allow(SaveStep::Rename) && PutInPlace())) return Failed(FileStep::PutInPlace);
+        if (!inPlace_ && !(Allow(SaveStep::Rename) && PutInPlace())) {
+            const DWORD error = ::GetLastError();
+            if (mode_ == SaveMode::CreateNew &&
+                (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+                last_ = FileFailure(FileStep::PutInPlace, FileRefusal::Appeared);
+                return false;
+            }
+            return Failed(FileStep::PutInPlace);
+        }
         committed_ = true;
         return true;
     }
@@ -348,10 +357,12 @@ private:
     // gives the new file the old one's attributes, security and streams; the old file is kept
     // under a name of its own until the new one is in place, so that it can be put back when
     // the replacement fails halfway. A new name is made by a move that, for a durable save,
-    // returns only once it is on the device (there is no folder to flush apart from it).
+    // returns only once it is on the device (there is no folder to flush apart from it); it
+    // replaces a file made there meanwhile only where the mode allows.
     bool PutInPlace() {
         if (!held_) {
-            const DWORD flags = settings_.durable ? MOVEFILE_WRITE_THROUGH : 0;
+            const DWORD flags = (settings_.durable ? MOVEFILE_WRITE_THROUGH : 0) |
+                                (mode_ == SaveMode::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
             if (!::MoveFileExW(tempPath_.c_str(), target_.c_str(), flags)) return false;
             tempPath_.clear();
             return true;
@@ -390,6 +401,7 @@ private:
     }
 
     SaveSettings settings_;
+    SaveMode mode_ = SaveMode::Replace;
     Handle out_;
     bool failed_ = false;  // some bytes could not be stored: the file is incomplete
     bool inPlace_ = false;
@@ -474,7 +486,7 @@ public:
         return std::make_unique<Win32SourceFile>(std::move(file), identity);
     }
 
-    std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
+    std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source, SaveMode mode) override {
         const auto* ours = dynamic_cast<const Win32SourceFile*>(&source);
         const Resolved resolved = Resolve(path);
         if (resolved.kind != PathKind::File) return Refuse(NameRefusal(path, FileStep::CreateSave));
@@ -502,6 +514,8 @@ public:
                 DWORD attributes = 0;
                 if (!IsDiskFile(probe.Get(), attributes))
                     return Refuse(KindRefusal(attributes, FileStep::CreateSave));
+                if (mode == SaveMode::CreateNew)
+                    return Refuse(FileFailure(FileStep::CreateSave, FileRefusal::Appeared));
                 if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
                     return Refuse(FileFailure(FileStep::CreateSave, FileRefusal::ReadOnly));
                 if (!IdentityOf(probe.Get(), heldIdentity))
@@ -528,7 +542,7 @@ public:
         std::wstring tempPath;
         FileIdentity tempIdentity;
         if (Handle temp = MakeTempFile(Folder(target), tempPath, tempIdentity)) {
-            return std::make_unique<Win32SaveFile>(settings_, std::move(temp), std::move(tempPath),
+            return std::make_unique<Win32SaveFile>(settings_, mode, std::move(temp), std::move(tempPath),
                                                    tempIdentity, std::move(held), std::move(target));
         }
         const FileFailure noTemp = SystemFailure(FileStep::CreateSave);

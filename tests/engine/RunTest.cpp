@@ -69,11 +69,12 @@ TEST_F(Run, EightByteExampleWritesTheDocumentThenCommits) {
     const std::string second = "<p>\r\ncd</p>\r\n";
     const std::string tail = "</body>\r\n</html>";
     EXPECT_EQ(files.files["docs/out.html"], head + first + second + tail);
-    EXPECT_EQ(files.log,
-              (std::vector<std::string>{
-                  "exists docs/in.txt", "exists docs/out.html", "open docs/in.txt", "create docs/out.html",
-                  "write " + std::to_string(head.size() + first.size() + second.size() + tail.size()),
-                  "commit docs/out.html", "close docs/in.txt"}));
+    EXPECT_EQ(
+        files.log,
+        (std::vector<std::string>{
+            "exists docs/in.txt", "exists docs/out.html", "open docs/in.txt", "create new docs/out.html",
+            "write " + std::to_string(head.size() + first.size() + second.size() + tail.size()),
+            "commit docs/out.html", "close docs/in.txt"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, kSucceeded);
     EXPECT_EQ(boxes.shown[0].caption, "KOVRIN - 正常終了");
@@ -252,6 +253,29 @@ TEST_F(Run, OpenFailureCreatesNoSaveFile) {
     EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Failed);
     EXPECT_FALSE(files.files.contains("docs/out.html"));
     EXPECT_EQ(files.log.back(), "open docs/in.txt");
+}
+
+// Without a question nobody agreed to replace anything: a file that another program makes at the
+// save path while the run writes is kept, and the run ends on the file error.
+TEST_F(Run, FileMadeAtTheSavePathDuringTheRunIsKept) {
+    files.files["docs/in.txt"] = "text";
+    files.appears = "someone else's";
+    EXPECT_EQ(Convert("docs/in.txt", "docs/out.html"), RunEnd::Failed);
+    EXPECT_EQ(files.files["docs/out.html"], "someone else's");
+    ASSERT_TRUE(boxes.shown.back().failure.has_value());
+    EXPECT_EQ(*boxes.shown.back().failure, FileFailure(FileStep::PutInPlace, FileRefusal::Appeared));
+    EXPECT_EQ(boxes.shown.back().path, "docs/out.html");
+}
+
+TEST_F(Run, ReplacingIsAskedForOnlyWhereAFileWasThere) {
+    files.files["docs/in.txt"] = "text";
+    files.files["docs/old.html"] = "old";
+    EXPECT_EQ(Convert("docs/in.txt", "docs/old.html"), RunEnd::Succeeded);
+    EXPECT_EQ(Convert("docs/in.txt", "docs/new.html"), RunEnd::Succeeded);
+    std::vector<std::string> creates;
+    for (const auto& entry : files.log)
+        if (entry.starts_with("create")) creates.push_back(entry);
+    EXPECT_EQ(creates, (std::vector<std::string>{"create docs/old.html", "create new docs/new.html"}));
 }
 
 TEST_F(Run, ASecondRunAsksBeforeReplacingTheFirstRunsFile) {

@@ -63,8 +63,8 @@ protected:
         ASSERT_NE(opened, nullptr);
     }
 
-    std::unique_ptr<SaveFile> Create(const std::filesystem::path& save) {
-        return files->Create(save, *opened);
+    std::unique_ptr<SaveFile> Create(const std::filesystem::path& save, SaveMode mode = SaveMode::Replace) {
+        return files->Create(save, *opened, mode);
     }
 };
 

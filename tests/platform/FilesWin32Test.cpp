@@ -435,11 +435,13 @@ TEST_F(Saving, SaveFileInAFolderPastMaxPath) {
     }
 }
 
-// What appeared at a new save path between Create and Commit: it is kept, and the document is not
-// put there (on Linux the rename would replace a file).
+// What appeared at a new save path between Create and Commit: where nothing was to be replaced it
+// is kept and the save fails, saying so; where the user agreed to replace, only a folder stops it.
 struct AppearedCase {
     const char* name;
+    SaveMode mode;
     void (*make)(const fs::path& out);
+    bool committed;
 };
 void PrintTo(const AppearedCase& row, std::ostream* out) {
     *out << row.name;
@@ -447,35 +449,43 @@ void PrintTo(const AppearedCase& row, std::ostream* out) {
 
 class Appeared : public Saving, public ::testing::WithParamInterface<AppearedCase> {};
 
-TEST_P(Appeared, CommitFailsCleanlyAndKeepsIt) {
+TEST_P(Appeared, CommitFailsCleanlyAndKeepsItUnlessReplacing) {
     const fs::path out = folder / "out.html";
-    auto save = Create(out);
+    auto save = Create(out, GetParam().mode);
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(Write(*save, "new"), 3);
     GetParam().make(out);
-    EXPECT_FALSE(save->Commit());
+    EXPECT_EQ(save->Commit(), GetParam().committed);
+    if (!GetParam().committed && GetParam().mode == SaveMode::CreateNew) {
+        ASSERT_TRUE(save->LastFailure().has_value());
+        EXPECT_EQ(*save->LastFailure(), FileFailure(FileStep::PutInPlace, FileRefusal::Appeared));
+    }
     save.reset();
     EXPECT_EQ(folder.Listing(), "in.txt out.html");
-    if (fs::is_regular_file(out)) {
+    if (GetParam().committed) {
+        EXPECT_EQ(ReadBytes(out), "new");
+    } else if (fs::is_regular_file(out)) {
         EXPECT_EQ(ReadBytes(out), "someone else's");
     } else {
         EXPECT_EQ(ReadBytes(out / "keep"), "k");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Appeared,
-                         ::testing::Values(AppearedCase{"AnotherFile",
-                                                        [](const fs::path& out) {
-                                                            std::ofstream(out, std::ios::binary)
-                                                                << "someone else's";
-                                                        }},
-                                           AppearedCase{"AFolder",
-                                                        [](const fs::path& out) {
-                                                            fs::create_directory(out);
-                                                            std::ofstream(out / "keep", std::ios::binary)
-                                                                << "k";
-                                                        }}),
-                         kovrin::testing::RowName());
+void AnotherFile(const fs::path& out) {
+    std::ofstream(out, std::ios::binary) << "someone else's";
+}
+void AFolder(const fs::path& out) {
+    fs::create_directory(out);
+    std::ofstream(out / "keep", std::ios::binary) << "k";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Appeared,
+    ::testing::Values(AppearedCase{"AnotherFileIsKept", SaveMode::CreateNew, AnotherFile, false},
+                      AppearedCase{"AFolderIsKept", SaveMode::CreateNew, AFolder, false},
+                      AppearedCase{"AnotherFileIsReplacedWhenAgreed", SaveMode::Replace, AnotherFile, true},
+                      AppearedCase{"AFolderIsKeptWhenReplacing", SaveMode::Replace, AFolder, false}),
+    kovrin::testing::RowName());
 
 }  // namespace
 }  // namespace kovrin::platform

@@ -297,8 +297,8 @@ public:
         if (!file) return nullptr;
         return std::make_unique<ShrinkingSource>(std::move(file), path, to_);
     }
-    std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source) override {
-        return inner_->Create(path, static_cast<const ShrinkingSource&>(source).Inner());
+    std::unique_ptr<SaveFile> Create(const fs::path& path, const SourceFile& source, SaveMode mode) override {
+        return inner_->Create(path, static_cast<const ShrinkingSource&>(source).Inner(), mode);
     }
 
 private:

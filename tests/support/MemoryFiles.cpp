@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/ByteSink.h"
 #include "engine/FileProc.h"
@@ -49,7 +50,8 @@ private:
 
 class MemorySaveFile : public SaveFile {
 public:
-    MemorySaveFile(MemoryFiles& owner, std::filesystem::path path) : owner_(owner), path_(std::move(path)) {
+    MemorySaveFile(MemoryFiles& owner, std::filesystem::path path, SaveMode mode)
+        : owner_(owner), path_(std::move(path)), mode_(mode) {
         ++owner_.openSaves;
     }
     ~MemorySaveFile() override {
@@ -57,6 +59,7 @@ public:
         if (!committed_) owner_.log.push_back("discard " + path_.string());
     }
     std::int64_t Write(const char* data, std::int64_t count) override {
+        if (owner_.appears) owner_.files[path_] = *std::exchange(owner_.appears, std::nullopt);
         std::int64_t stored = count;
         if (owner_.diskSpace) {
             stored = std::clamp<std::int64_t>(*owner_.diskSpace, 0, count);
@@ -69,16 +72,24 @@ public:
     bool Commit() override {
         owner_.log.push_back("commit " + path_.string());
         if (owner_.commitFails) return false;
+        if (mode_ == SaveMode::CreateNew && owner_.files.contains(path_)) {
+            last_ = FileFailure(FileStep::PutInPlace, FileRefusal::Appeared);
+            return false;
+        }
         owner_.files[path_] = content_;
         committed_ = true;
         return true;
     }
 
+    std::optional<FileFailure> LastFailure() const override { return last_; }
+
 private:
     MemoryFiles& owner_;
     std::filesystem::path path_;
+    SaveMode mode_;
     std::string content_;
     bool committed_ = false;
+    std::optional<FileFailure> last_;
 };
 
 }  // namespace
@@ -94,13 +105,14 @@ std::unique_ptr<SourceFile> MemoryFiles::OpenRead(const std::filesystem::path& p
     return std::make_unique<MemorySourceFile>(*this, path);
 }
 
-std::unique_ptr<SaveFile> MemoryFiles::Create(const std::filesystem::path& path, const SourceFile& source) {
-    log.push_back("create " + path.string());
+std::unique_ptr<SaveFile> MemoryFiles::Create(const std::filesystem::path& path, const SourceFile& source,
+                                              SaveMode mode) {
+    log.push_back((mode == SaveMode::CreateNew ? "create new " : "create ") + path.string());
     const auto* memorySource = dynamic_cast<const MemorySourceFile*>(&source);
     const bool isSource = memorySource != nullptr && memorySource->Path() == path;
     if (createFails || isSource || path.empty() || folders.contains(path)) return nullptr;
     if (path.has_parent_path() && !folders.contains(path.parent_path())) return nullptr;
-    return std::make_unique<MemorySaveFile>(*this, path);
+    return std::make_unique<MemorySaveFile>(*this, path, mode);
 }
 
 Answer ScriptedMessages::Show(const Message& message) {

@@ -29,8 +29,10 @@ public:
     std::optional<std::int64_t> readFailsAt;  // reads stop before this byte; a read from it fails
     std::optional<std::int64_t> shrinksTo;    // the source shrinks to this length at its first read
     std::optional<std::int64_t> diskSpace;    // bytes the save files may still store in all
+    std::optional<std::string> appears;       // made at the save path by someone else at the first write
 
-    // Every call in order: "exists <path>", "open <path>", "create <path>", "write <count>",
+    // Every call in order: "exists <path>", "open <path>", "create <path>" (or "create new <path>"),
+    // "write <count>",
     // "commit <path>", "discard <path>" (a save file dropped uncommitted), "close <path>".
     std::vector<std::string> log;
     int openSources = 0;  // source files open now
@@ -38,7 +40,9 @@ public:
 
     bool FileExists(const std::filesystem::path& path) override;
     std::unique_ptr<SourceFile> OpenRead(const std::filesystem::path& path) override;
-    std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source) override;
+    std::unique_ptr<SaveFile> Create(const std::filesystem::path& path, const SourceFile& source,
+                                     SaveMode mode) override;
+    using FileService::Create;
 };
 
 // Answers message boxes from a script (Ok once the script is used up) and records each box as
