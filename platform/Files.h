@@ -11,6 +11,7 @@ namespace kovrin::platform {
 // A step by which a save file reaches the disk and takes the save path's place.
 enum class SaveStep {
     Write,        // a piece of the document is handed to the system
+    Attributes,   // the new file gets the save file's permission bits
     Flush,        // the document is written out to the device
     Rename,       // the new file takes the save path's place
     FlushFolder,  // the folder's new entry is written out to the device
@@ -47,11 +48,13 @@ struct SaveSettings {
 //   run, and the source by any name (another spelling, a hard link, a symbolic link). The source
 //   must be one that this service opened; any other SourceFile is refused, since its identity
 //   cannot be checked.
-// - Create writes into a new file beside the save file; Commit flushes it, renames it over the
-//   save path and flushes the folder (see SaveSettings), so an existing save file keeps its
-//   content until then and after a power cut the save path holds the old document or the new
-//   one, whole. The replaced file's permission bits are carried over. A symbolic link at the
-//   save path stays; its target receives the new content.
+// - Create writes into a new file beside the save file, which only its owner may read or write;
+//   Commit gives it its permission bits (the replaced file's, or for a new file those the
+//   process's umask leaves of 0666), flushes it, renames it over the save path and flushes the
+//   folder (see SaveSettings), so an existing save file keeps its content until then, nobody
+//   else can read the document before it is whole, and after a power cut the save path holds the
+//   old document or the new one, whole. A symbolic link at the save path stays; its target
+//   receives the new content.
 // - With SaveMode::CreateNew, Create refuses a save path where something is, and Commit puts the
 //   new file there only if nothing is there still (Linux: renameat2's RENAME_NOREPLACE, or a
 //   second link; Windows: a move that does not replace): a file made there by another program or

@@ -201,12 +201,30 @@ bool FlushFolder(const fs::path& folder) {
     return result == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
-bool FlushData(const Fd& fd) {
+// Writes a file's data and its inode (mode and owner among them) out to the device.
+bool FlushFile(const Fd& fd) {
     int result = -1;
     do {
-        result = ::fdatasync(fd.Get());
+        result = ::fsync(fd.Get());
     } while (result != 0 && errno == EINTR);
     return result == 0;
+}
+
+// The process's file mode creation mask, read without changing it (umask() would change it for a
+// moment, for every thread).
+mode_t CreationMask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 // Gives the file at `from` the name `to` only if nothing has that name: false with errno EEXIST
@@ -225,15 +243,17 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
 // with its old content kept aside to put back if the run fails.
 class PosixSaveFile final : public SaveFile {
 public:
-    // Writes into the new file `temp` at `tempPath`; `held` keeps the lock on an existing save
-    // file until the end.
+    // Writes into the new file `temp` at `tempPath`, made for the owner alone; Commit gives it
+    // `permissions` before its name changes. `held` keeps the lock on an existing save file until
+    // the end.
     PosixSaveFile(const SaveSettings& settings, SaveMode mode, Fd temp, fs::path tempPath,
-                  const struct stat& tempStat, Fd held, fs::path target)
+                  const struct stat& tempStat, mode_t permissions, Fd held, fs::path target)
         : settings_(settings),
           saveMode_(mode),
           out_(std::move(temp)),
           tempPath_(std::move(tempPath)),
           tempStat_(tempStat),
+          permissions_(permissions),
           held_(std::move(held)),
           target_(std::move(target)) {}
 
@@ -273,9 +293,12 @@ public:
 
     bool Commit() override {
         if (!out_ || failed_) return false;
+        // Whole, the new file may be read as the save file is: it gets that mode only now.
+        if (!inPlace_ && !(Allow(SaveStep::Attributes) && ::fchmod(out_.Get(), permissions_) == 0))
+            return Failed(FileStep::PutInPlace);
         // The document reaches the device before it takes the save path's place: a write error
         // the device reports only now fails the run, with the old save file still whole.
-        if (settings_.durable && !(Allow(SaveStep::Flush) && FlushData(out_)))
+        if (settings_.durable && !(Allow(SaveStep::Flush) && FlushFile(out_)))
             return Failed(FileStep::FlushSave);
         if (!out_.Close()) return Failed(FileStep::WriteSave);
         if (!inPlace_) {
@@ -357,6 +380,7 @@ private:
     std::string previous_;  // in place: the file's content before the run
     fs::path tempPath_;     // empty when writing in place, or once renamed into place
     struct stat tempStat_ {};
+    mode_t permissions_ = 0;  // the save file's permission bits
     Fd held_;
     fs::path target_;
 };
@@ -441,7 +465,8 @@ Fd MakeTempFile(const fs::path& folder, fs::path& tempPath, struct stat& tempSta
         for (int i = 0; i < 8; ++i) name.push_back(kAlphabet[pick(random)]);
         name += ".tmp";
         const fs::path candidate = folder / name;
-        Fd fd = OpenFile(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        // For the owner alone until it is whole: nobody else can read a document being written.
+        Fd fd = OpenFile(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (!fd) {
             if (errno == EEXIST) continue;
             return {};
@@ -525,13 +550,11 @@ public:
             fs::path tempPath;
             struct stat tempStat {};
             if (Fd temp = MakeTempFile(folder, tempPath, tempStat)) {
-                if (held && ::fchmod(temp.Get(), old.st_mode & 07777) != 0) {
-                    const FileFailure failure = SystemFailure(FileStep::CreateSave);
-                    ::unlink(tempPath.c_str());
-                    return Refuse(failure);
-                }
+                // The replaced file's permission bits, or those a new file gets.
+                const mode_t permissions = held ? old.st_mode & 07777 : 0666 & ~CreationMask();
                 return std::make_unique<PosixSaveFile>(settings_, mode, std::move(temp), std::move(tempPath),
-                                                       tempStat, std::move(held), std::move(target));
+                                                       tempStat, permissions, std::move(held),
+                                                       std::move(target));
             }
             noTemp = SystemFailure(FileStep::CreateSave);
         }

@@ -65,8 +65,8 @@ protected:
 TEST_F(DurableSave, FlushesTheDocumentBeforeTheRenameAndTheFolderAfter) {
     const auto files = MakeFileService(log.Settings());
     ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
-    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush, SaveStep::Rename,
-                                                   SaveStep::FlushFolder}));
+    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Flush,
+                                                   SaveStep::Rename, SaveStep::FlushFolder}));
     EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
 }
 
@@ -74,15 +74,15 @@ TEST_F(DurableSave, ReplacingAnExistingFileTakesTheSameSteps) {
     folder.Write("out.html", "old");
     const auto files = MakeFileService(log.Settings());
     ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
-    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush, SaveStep::Rename,
-                                                   SaveStep::FlushFolder}));
+    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Flush,
+                                                   SaveStep::Rename, SaveStep::FlushFolder}));
     EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
 }
 
 TEST_F(DurableSave, WithoutTheFlushOnlyTheRename) {
     const auto files = MakeFileService(log.Settings(false));
     ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
-    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Rename}));
+    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Rename}));
     EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
 }
 
@@ -110,6 +110,7 @@ TEST_P(FailingStep, EndsTheRunOnTheErrorPath) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, FailingStep,
     ::testing::Values(FailingStepRow{"failedWriteKeepsTheOldFile", SaveStep::Write, true, "old"},
+                      FailingStepRow{"failedAttributesKeepTheOldFile", SaveStep::Attributes, true, "old"},
                       FailingStepRow{"failedFlushKeepsTheOldFile", SaveStep::Flush, true, "old"},
                       FailingStepRow{"failedFlushMakesNoFile", SaveStep::Flush, false, "<missing>"},
                       FailingStepRow{"failedRenameKeepsTheOldFile", SaveStep::Rename, true, "old"},
@@ -117,6 +118,56 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingStepRow{"failedFolderFlushIsReported", SaveStep::FlushFolder, true,
                                      testing::kExampleDocument}),
     testing::RowName());
+
+// Nobody but the owner may open the new file before it is whole: whatever the umask, and whatever
+// mode the save file gets in the end, every file the run makes beside the save path is for its
+// owner alone until the save file's permission bits are given to it.
+struct PrivateRow {
+    const char* name;
+    bool existing;  // an old save file of mode 0644 is there
+    mode_t umask;
+    mode_t finalMode;  // the save file's mode afterwards
+};
+
+class WhileWriting : public DurableSave, public ::testing::WithParamInterface<PrivateRow> {};
+
+TEST_P(WhileWriting, OnlyTheOwnerCanOpenTheNewFile) {
+    const PrivateRow& row = GetParam();
+    if (row.existing) {
+        folder.Write("out.html", "old");
+        ASSERT_EQ(::chmod(save.c_str(), 0644), 0);
+    }
+    std::vector<std::string> exposed;
+    std::size_t looked = 0;
+    SaveSettings settings{true, [&](SaveStep step) {
+                              if (step != SaveStep::Write && step != SaveStep::Attributes) return true;
+                              for (const auto& entry : fs::directory_iterator(folder.Path())) {
+                                  const std::string name = entry.path().filename().string();
+                                  if (name == "in.txt" || name == "out.html") continue;
+                                  ++looked;
+                                  struct stat st {};
+                                  if (::lstat(entry.path().c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+                                      exposed.push_back(name);
+                              }
+                              return true;
+                          }};
+    const mode_t oldMask = ::umask(row.umask);
+    const auto files = MakeFileService(settings);
+    const RunEnd end = Convert(*files, source, save);
+    ::umask(oldMask);
+    ASSERT_EQ(end, RunEnd::Succeeded);
+    EXPECT_GT(looked, 0u) << "no file was made beside the save path";
+    EXPECT_EQ(exposed, std::vector<std::string>{}) << "others could open the document while it was written";
+    struct stat st {};
+    ASSERT_EQ(::stat(save.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, row.finalMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WhileWriting,
+                         ::testing::Values(PrivateRow{"NewFileWithoutAUmask", false, 0, 0666},
+                                           PrivateRow{"NewFileWithTheUsualUmask", false, 022, 0644},
+                                           PrivateRow{"ReplacedFileReadableByAll", true, 0, 0644}),
+                         testing::RowName());
 
 // Runs `body` in a child process that has given up the superuser's rights; its exit status.
 int AsNobody(const std::function<int()>& body) {
