@@ -50,7 +50,9 @@ struct SaveSettings {
 //   cannot be checked.
 // - Create writes into a new file beside the save file, which only its owner may read or write;
 //   Commit gives it its permission bits (the replaced file's, or for a new file those the
-//   process's umask leaves of 0666), flushes it, renames it over the save path and flushes the
+//   process's umask leaves of 0666) and the replaced file's owner and group as far as the process
+//   may (the superuser both, another user a group it is a member of; setuid and setgid only where
+//   the owner is kept, setgid only with its group), flushes it, renames it over the save path and flushes the
 //   folder (see SaveSettings), so an existing save file keeps its content until then, nobody
 //   else can read the document before it is whole, and after a power cut the save path holds the
 //   old document or the new one, whole. A symbolic link at the save path stays; its target

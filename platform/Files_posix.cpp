@@ -244,16 +244,18 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
 class PosixSaveFile final : public SaveFile {
 public:
     // Writes into the new file `temp` at `tempPath`, made for the owner alone; Commit gives it
-    // `permissions` before its name changes. `held` keeps the lock on an existing save file until
-    // the end.
+    // `permissions` (and the owner and group of `replaced`, the existing save file, where there is
+    // one) before its name changes. `held` keeps the lock on the existing save file until the end.
     PosixSaveFile(const SaveSettings& settings, SaveMode mode, Fd temp, fs::path tempPath,
-                  const struct stat& tempStat, mode_t permissions, Fd held, fs::path target)
+                  const struct stat& tempStat, mode_t permissions, std::optional<struct stat> replaced,
+                  Fd held, fs::path target)
         : settings_(settings),
           saveMode_(mode),
           out_(std::move(temp)),
           tempPath_(std::move(tempPath)),
           tempStat_(tempStat),
           permissions_(permissions),
+          replaced_(replaced),
           held_(std::move(held)),
           target_(std::move(target)) {}
 
@@ -293,8 +295,9 @@ public:
 
     bool Commit() override {
         if (!out_ || failed_) return false;
-        // Whole, the new file may be read as the save file is: it gets that mode only now.
-        if (!inPlace_ && !(Allow(SaveStep::Attributes) && ::fchmod(out_.Get(), permissions_) == 0))
+        // Whole, the new file may be read as the save file is: it gets its owner, group and mode
+        // only now.
+        if (!inPlace_ && !(Allow(SaveStep::Attributes) && GiveAttributes()))
             return Failed(FileStep::PutInPlace);
         // The document reaches the device before it takes the save path's place: a write error
         // the device reports only now fails the run, with the old save file still whole.
@@ -341,6 +344,29 @@ private:
         return false;
     }
 
+    // The replaced file's owner and group go to the new file, as far as this process may give
+    // them: the superuser gives both, another user the group where it is a member of it. Setuid
+    // and setgid stay only with the owner they were set by, setgid only with its group.
+    bool GiveAttributes() {
+        mode_t mode = permissions_;
+        if (replaced_) {
+            bool ownerKept = replaced_->st_uid == tempStat_.st_uid;
+            bool groupKept = replaced_->st_gid == tempStat_.st_gid;
+            if (!ownerKept || !groupKept) {
+                const bool superuser = ::geteuid() == 0;
+                const uid_t owner = superuser ? replaced_->st_uid : static_cast<uid_t>(-1);
+                if (::fchown(out_.Get(), owner, replaced_->st_gid) == 0) {
+                    ownerKept = ownerKept || superuser;
+                    groupKept = true;
+                }
+            }
+            if (!ownerKept) mode &= ~mode_t{S_ISUID | S_ISGID};
+            if (!groupKept) mode &= ~mode_t{S_ISGID};
+        }
+        // After the owner: a change of owner clears setuid and setgid.
+        return ::fchmod(out_.Get(), mode) == 0;
+    }
+
     // Stores `count` bytes, however many calls it takes; returns how many were stored.
     std::int64_t WriteAll(const char* data, std::int64_t count) {
         std::int64_t total = 0;
@@ -381,6 +407,7 @@ private:
     fs::path tempPath_;     // empty when writing in place, or once renamed into place
     struct stat tempStat_ {};
     mode_t permissions_ = 0;  // the save file's permission bits
+    std::optional<struct stat> replaced_;
     Fd held_;
     fs::path target_;
 };
@@ -552,8 +579,10 @@ public:
             if (Fd temp = MakeTempFile(folder, tempPath, tempStat)) {
                 // The replaced file's permission bits, or those a new file gets.
                 const mode_t permissions = held ? old.st_mode & 07777 : 0666 & ~CreationMask();
+                std::optional<struct stat> replaced;
+                if (held) replaced = old;
                 return std::make_unique<PosixSaveFile>(settings_, mode, std::move(temp), std::move(tempPath),
-                                                       tempStat, permissions, std::move(held),
+                                                       tempStat, permissions, replaced, std::move(held),
                                                        std::move(target));
             }
             noTemp = SystemFailure(FileStep::CreateSave);

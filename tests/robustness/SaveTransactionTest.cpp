@@ -1,11 +1,15 @@
 // The save as one transaction on real files through the Linux file layer: runs that write one new
-// save path at once, a file made at the save path while a run writes it.
+// save path at once, a file made at the save path while a run writes it, the owner, group and mode
+// a replaced file keeps, as the superuser and as nobody.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -15,7 +19,9 @@
 #include "cli/Cli.h"
 #include "engine/ConversionRun.h"
 #include "platform/Files.h"
+#include "tests/support/MemoryFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 namespace kovrin {
 namespace {
@@ -127,6 +133,84 @@ TEST(MadeMeanwhile, CreateNewRefusesAFileAlreadyThereAndSaysWhy) {
     EXPECT_EQ(ReadBytes(folder / "out.html"), "old");
     EXPECT_EQ(folder.Listing(), "in.txt out.html");
 }
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Runs `body` in a child process as nobody (no other group), or as this process when `asNobody`
+// is false; true when it returned true.
+bool RunAs(bool asNobody, const std::function<bool()>& body) {
+    if (!asNobody) return body();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Converts `source` into `save` through the real file layer, replacing it; true on success.
+bool Convert(const fs::path& source, const fs::path& save) {
+    const auto files = platform::MakeFileService();
+    testing::ScriptedMessages messages;
+    return RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped()) ==
+           RunEnd::Succeeded;
+}
+
+// A replaced save file keeps its owner, group and mode as far as the run may give them: the
+// superuser gives a user's file back to its user, setuid and setgid stay only with the owner and
+// group they were set by.
+struct OwnerRow {
+    std::string name;
+    uid_t uid;  // the old save file
+    gid_t gid;
+    mode_t mode;
+    bool asNobody;  // the run is nobody's, else the superuser's
+    uid_t uidAfter;
+    gid_t gidAfter;
+    mode_t modeAfter;
+};
+void PrintTo(const OwnerRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ReplacedFile : public ::testing::TestWithParam<OwnerRow> {};
+
+TEST_P(ReplacedFile, KeepsItsOwnerGroupAndModeAsFarAsTheRunMay) {
+    const OwnerRow& row = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to give files to other users";
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    const fs::path source = folder.Write("in.txt", testing::kExampleSource);
+    ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
+    const fs::path save = folder.Write("out.html", "old");
+    ASSERT_EQ(::chown(save.c_str(), row.uid, row.gid), 0);
+    ASSERT_EQ(::chmod(save.c_str(), row.mode), 0);
+
+    EXPECT_TRUE(RunAs(row.asNobody, [&] { return Convert(source, save); }));
+
+    EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
+    struct stat st {};
+    ASSERT_EQ(::stat(save.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, row.uidAfter);
+    EXPECT_EQ(st.st_gid, row.gidAfter);
+    EXPECT_EQ(st.st_mode & 07777, row.modeAfter);
+    EXPECT_EQ(folder.Listing(), "in.txt out.html");
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, ReplacedFile,
+                         ::testing::Values(OwnerRow{"SuperuserKeepsAUsersPrivateFileTheirs", kNobody,
+                                                    kNogroup, 0600, false, kNobody, kNogroup, 0600},
+                                           OwnerRow{"SuperuserKeepsSetuidWithItsOwner", kNobody, kNogroup,
+                                                    04755, false, kNobody, kNogroup, 04755},
+                                           OwnerRow{"SuperuserKeepsSetgidWithItsGroup", 0, kNogroup, 02775,
+                                                    false, 0, kNogroup, 02775},
+                                           OwnerRow{"UserCannotKeepAnotherOwnerOrItsSetuid", 0, 0, 04666,
+                                                    true, kNobody, kNogroup, 0666},
+                                           OwnerRow{"UserOutsideTheGroupDropsSetgid", kNobody, 0, 02666, true,
+                                                    kNobody, kNogroup, 0666}),
+                         [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace kovrin
