@@ -15,6 +15,9 @@ enum class SaveStep {
     Flush,        // the document is written out to the device
     Rename,       // the new file takes the save path's place
     FlushFolder,  // the folder's new entry is written out to the device
+    // the folder could not be flushed (refused above, or a folder that may not be read): the
+    // whole file system that holds the new file is written out instead
+    SyncFileSystem,
 };
 
 struct SaveSettings {

@@ -189,18 +189,6 @@ fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-// Writes a folder's entries out to the device, so that a rename in it survives a power cut.
-bool FlushFolder(const fs::path& folder) {
-    const Fd fd = OpenFile(folder, O_RDONLY | O_DIRECTORY);
-    if (!fd) return false;
-    int result = -1;
-    do {
-        result = ::fsync(fd.Get());
-    } while (result != 0 && errno == EINTR);
-    // A file system that cannot flush a folder has nothing there to lose.
-    return result == 0 || errno == EINVAL || errno == ENOTSUP;
-}
-
 // Writes a file's data and its inode (mode and owner among them) out to the device.
 bool FlushFile(const Fd& fd) {
     int result = -1;
@@ -303,29 +291,31 @@ public:
         // the device reports only now fails the run, with the old save file still whole.
         if (settings_.durable && !(Allow(SaveStep::Flush) && FlushFile(out_)))
             return Failed(FileStep::FlushSave);
-        if (!out_.Close()) return Failed(FileStep::WriteSave);
-        if (!inPlace_) {
-            // A save path where nothing was when the run looked gets the new file only if nothing
-            // is there still: a file made meanwhile is someone else's.
-            const bool createNew = saveMode_ == SaveMode::CreateNew;
-            if (!Allow(SaveStep::Rename) ||
-                !(createNew ? RenameNoReplace(tempPath_, target_)
-                            : ::rename(tempPath_.c_str(), target_.c_str()) == 0)) {
-                if (createNew && errno == EEXIST) {
-                    last_ = FileFailure(FileStep::PutInPlace, FileRefusal::Appeared);
-                    return false;
-                }
-                return Failed(FileStep::PutInPlace);
-            }
-            tempPath_.clear();  // the new file is the save file now
+        if (inPlace_) {
+            if (!out_.Close()) return Failed(FileStep::WriteSave);
+            committed_ = true;
+            return true;
         }
+        // A save path where nothing was when the run looked gets the new file only if nothing is
+        // there still: a file made meanwhile is someone else's.
+        const bool createNew = saveMode_ == SaveMode::CreateNew;
+        if (!Allow(SaveStep::Rename) || !(createNew ? RenameNoReplace(tempPath_, target_)
+                                                    : ::rename(tempPath_.c_str(), target_.c_str()) == 0)) {
+            if (createNew && errno == EEXIST) {
+                last_ = FileFailure(FileStep::PutInPlace, FileRefusal::Appeared);
+                return false;
+            }
+            return Failed(FileStep::PutInPlace);
+        }
+        tempPath_.clear();  // the new file is the save file now
         held_.Reset();
         committed_ = true;
         // The rename is on the device only with its folder. A failure there is reported, though
         // the new document stays at the save path.
-        if (!inPlace_ && settings_.durable &&
-            !(Allow(SaveStep::FlushFolder) && FlushFolder(FolderOf(target_))))
-            return Failed(FileStep::FlushFolder);
+        if (settings_.durable && !FlushEntry()) return Failed(FileStep::FlushFolder);
+        // Flushed, the file has nothing left for the close to report; unflushed (--no-sync), a
+        // late write error is still reported.
+        if (!out_.Close()) return Failed(FileStep::WriteSave);
         return true;
     }
 
@@ -342,6 +332,23 @@ private:
     bool Failed(FileStep step) {
         last_ = SystemFailure(step);
         return false;
+    }
+
+    // Writes the save path's new entry out to the device, so that the rename survives a power cut:
+    // through its folder, or where the folder cannot be opened (one that may be written but not
+    // read), with the whole file system that holds the file.
+    bool FlushEntry() {
+        if (Allow(SaveStep::FlushFolder)) {
+            if (const Fd folder = OpenFile(FolderOf(target_), O_RDONLY | O_DIRECTORY)) {
+                int result = -1;
+                do {
+                    result = ::fsync(folder.Get());
+                } while (result != 0 && errno == EINTR);
+                // A file system that cannot flush a folder has nothing there to lose.
+                return result == 0 || errno == EINVAL || errno == ENOTSUP;
+            }
+        }
+        return Allow(SaveStep::SyncFileSystem) && ::syncfs(out_.Get()) == 0;
     }
 
     // The replaced file's owner and group go to the new file, as far as this process may give

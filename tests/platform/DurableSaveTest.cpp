@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,15 +28,15 @@ namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::TempFolder;
 
-// The steps a save took, in order; one step may be made to fail.
+// The steps a save took, in order; some steps may be made to fail.
 struct StepLog {
     std::vector<SaveStep> steps;
-    std::optional<SaveStep> failing;
+    std::vector<SaveStep> failing;
 
     SaveSettings Settings(bool durable = true) {
         return {durable, [this](SaveStep step) {
                     steps.push_back(step);
-                    return step != failing;
+                    return std::find(failing.begin(), failing.end(), step) == failing.end();
                 }};
     }
 
@@ -88,7 +89,7 @@ TEST_F(DurableSave, WithoutTheFlushOnlyTheRename) {
 
 struct FailingStepRow {
     const char* name;
-    SaveStep failing;
+    std::vector<SaveStep> failing;
     bool saveExisted;
     std::string saveAfter;  // what the save path holds after the failed run
 };
@@ -109,15 +110,30 @@ TEST_P(FailingStep, EndsTheRunOnTheErrorPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FailingStep,
-    ::testing::Values(FailingStepRow{"failedWriteKeepsTheOldFile", SaveStep::Write, true, "old"},
-                      FailingStepRow{"failedAttributesKeepTheOldFile", SaveStep::Attributes, true, "old"},
-                      FailingStepRow{"failedFlushKeepsTheOldFile", SaveStep::Flush, true, "old"},
-                      FailingStepRow{"failedFlushMakesNoFile", SaveStep::Flush, false, "<missing>"},
-                      FailingStepRow{"failedRenameKeepsTheOldFile", SaveStep::Rename, true, "old"},
+    ::testing::Values(FailingStepRow{"failedWriteKeepsTheOldFile", {SaveStep::Write}, true, "old"},
+                      FailingStepRow{"failedAttributesKeepTheOldFile", {SaveStep::Attributes}, true, "old"},
+                      FailingStepRow{"failedFlushKeepsTheOldFile", {SaveStep::Flush}, true, "old"},
+                      FailingStepRow{"failedFlushMakesNoFile", {SaveStep::Flush}, false, "<missing>"},
+                      FailingStepRow{"failedRenameKeepsTheOldFile", {SaveStep::Rename}, true, "old"},
                       // The rename has happened: the run says it failed, the new document stays.
-                      FailingStepRow{"failedFolderFlushIsReported", SaveStep::FlushFolder, true,
+                      FailingStepRow{"failedFolderAndFileSystemFlushIsReported",
+                                     {SaveStep::FlushFolder, SaveStep::SyncFileSystem},
+                                     true,
                                      testing::kExampleDocument}),
     testing::RowName());
+
+// A folder that cannot be flushed (as one that may be written but not read cannot be opened to
+// flush it) is flushed with its whole file system: the page is in place and on the device, and
+// the run says so.
+TEST_F(DurableSave, FolderThatCannotBeFlushedIsFlushedWithItsFileSystem) {
+    log.failing = {SaveStep::FlushFolder};
+    const auto files = MakeFileService(log.Settings());
+    ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
+    EXPECT_EQ(log.Folded(),
+              (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Flush, SaveStep::Rename,
+                                     SaveStep::FlushFolder, SaveStep::SyncFileSystem}));
+    EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
+}
 
 // Nobody but the owner may open the new file before it is whole: whatever the umask, and whatever
 // mode the save file gets in the end, every file the run makes beside the save path is for its
@@ -179,6 +195,24 @@ int AsNobody(const std::function<int()>& body) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST_F(DurableSave, FolderThatMayBeWrittenButNotReadTakesThePage) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to give the folder to another user";
+    const fs::path dropBox = folder / "drop";
+    fs::create_directory(dropBox);
+    ASSERT_EQ(::chown(dropBox.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dropBox.c_str(), 0333), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
+    const fs::path target = dropBox / "out.html";
+
+    const int status = AsNobody([&] {
+        const auto files = MakeFileService();
+        return Convert(*files, source, target) == RunEnd::Succeeded ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "the run reported a failure";
+    EXPECT_EQ(ReadBytes(target), testing::kExampleDocument);
 }
 
 TEST_F(DurableSave, FileThatMayBeWrittenButNotReplacedIsWrittenInPlace) {
