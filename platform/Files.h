@@ -59,7 +59,9 @@ struct SaveSettings {
 //   folder (see SaveSettings), so an existing save file keeps its content until then, nobody
 //   else can read the document before it is whole, and after a power cut the save path holds the
 //   old document or the new one, whole. A symbolic link at the save path stays; its target
-//   receives the new content.
+//   receives the new content. A link is followed only where the kernel's fs.protected_symlinks
+//   rule would follow it (in a sticky folder that everyone may write, only a link of this user or
+//   of the folder's owner), whether or not that rule is on; any other is refused.
 // - With SaveMode::CreateNew, Create refuses a save path where something is, and Commit puts the
 //   new file there only if nothing is there still (Linux: renameat2's RENAME_NOREPLACE, or a
 //   second link; Windows: a move that does not replace): a file made there by another program or

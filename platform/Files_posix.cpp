@@ -419,26 +419,39 @@ private:
     fs::path target_;
 };
 
-// Follows symbolic links at the end of `path` (not in its folders, which every system call follows
-// anyway) to the name that finally holds the file, whether or not it exists. False for a loop.
-bool ResolveLinks(const fs::path& path, fs::path& target) {
+// Whether the kernel would follow the symbolic link `link` (lstat's answer) in `folder` under its
+// fs.protected_symlinks rule: not in a sticky folder that everyone may write (such as /tmp),
+// unless this user or the folder's owner owns the link. Planted there by another user, a link
+// could lead a run of the superuser to any file.
+bool MayFollow(const struct stat& link, const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == st.st_uid;
+}
+
+// Follows symbolic links at the end of `path` (those in its folders the kernel follows itself,
+// under its own protected_symlinks rule) to the name that finally holds the file, whether or not it
+// exists: `target`. A link the kernel's rule would not follow is refused whether or not the rule
+// is on in this system (UnsafeLink); a loop is refused with ELOOP.
+std::optional<FileFailure> ResolveLinks(const fs::path& path, fs::path& target) {
     fs::path current = path;
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             target = std::move(current);
-            return true;
+            return std::nullopt;
         }
+        if (!MayFollow(st, FolderOf(current)))
+            return FileFailure(FileStep::CreateSave, FileRefusal::UnsafeLink);
         std::error_code error;
         const fs::path link = fs::read_symlink(current, error);
-        if (error) {
-            errno = error.value();
-            return false;
-        }
+        if (error)
+            return FileFailure(FileStep::CreateSave, FileRefusal::None,
+                               static_cast<std::uint32_t>(error.value()));
         current = link.is_absolute() ? link : current.parent_path() / link;
     }
-    errno = ELOOP;
-    return false;
+    return FileFailure(FileStep::CreateSave, FileRefusal::None, ELOOP);
 }
 
 // Why a file that is not a regular file is refused.
@@ -562,7 +575,7 @@ public:
             return Refuse(FileFailure(FileStep::CreateSave));
 
         fs::path target;
-        if (!ResolveLinks(path, target)) return Refuse(SystemFailure(FileStep::CreateSave));
+        if (auto refused = ResolveLinks(path, target)) return Refuse(std::move(*refused));
 
         // An existing save file is checked and locked before anything is made or changed, and
         // stays locked until the save file is dropped.

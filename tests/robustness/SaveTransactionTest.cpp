@@ -212,5 +212,75 @@ INSTANTIATE_TEST_SUITE_P(Owners, ReplacedFile,
                                                     kNobody, kNogroup, 0666}),
                          [](const auto& row) { return row.param.name; });
 
+// A symbolic link at the save path is followed only where the kernel's protected_symlinks rule
+// would follow it: in a sticky folder that everyone may write, a link planted by another user
+// leads the superuser nowhere, neither to a third user's file nor into that user's folder.
+struct LinkRow {
+    std::string name;
+    bool sharedFolder;  // the link lies in a sticky folder that everyone may write
+    uid_t folderOwner;
+    uid_t linkOwner;
+    const char* leadsTo;  // in the third user's folder
+    bool followed;
+};
+void PrintTo(const LinkRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LinkAtTheSavePath : public ::testing::TestWithParam<LinkRow> {};
+
+TEST_P(LinkAtTheSavePath, IsFollowedOnlyAsTheKernelWould) {
+    const LinkRow& row = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to plant other users' links";
+    constexpr uid_t kThirdUser = 1234;
+    TempFolder folder;
+    const fs::path source = folder.Write("in.txt", testing::kExampleSource);
+    const fs::path links = folder / "links";
+    const fs::path third = folder / "third";
+    fs::create_directory(links);
+    fs::create_directory(third);
+    ASSERT_EQ(::chmod(links.c_str(), row.sharedFolder ? 01777 : 0755), 0);
+    ASSERT_EQ(::chown(links.c_str(), row.folderOwner, row.folderOwner), 0);
+    ASSERT_EQ(::chown(third.c_str(), kThirdUser, kThirdUser), 0);
+    const fs::path victim = folder.Write("third/page.html", "the third user's page");
+    ASSERT_EQ(::chown(victim.c_str(), kThirdUser, kThirdUser), 0);
+    const fs::path save = links / "out.html";
+    fs::create_symlink(third / row.leadsTo, save);
+    ASSERT_EQ(::lchown(save.c_str(), row.linkOwner, row.linkOwner), 0);
+    const std::string before = testing::ListFolder(third);
+
+    const auto files = platform::MakeFileService();
+    testing::ScriptedMessages messages;
+    const RunEnd end =
+        RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped());
+
+    EXPECT_TRUE(fs::is_symlink(save)) << "the link was replaced";
+    const fs::path reached = third / row.leadsTo;
+    if (row.followed) {
+        EXPECT_EQ(end, RunEnd::Succeeded);
+        EXPECT_EQ(ReadBytes(reached), testing::kExampleDocument);
+        struct stat st {};
+        ASSERT_EQ(::stat(reached.c_str(), &st), 0);
+        if (fs::path(row.leadsTo) == "page.html") {
+            EXPECT_EQ(st.st_uid, kThirdUser) << "the page is no longer its owner's";
+        }
+    } else {
+        EXPECT_EQ(end, RunEnd::Failed);
+        ASSERT_TRUE(messages.shown.back().failure.has_value());
+        EXPECT_EQ(*messages.shown.back().failure, FileFailure(FileStep::CreateSave, FileRefusal::UnsafeLink));
+        EXPECT_EQ(ReadBytes(victim), "the third user's page");
+        EXPECT_EQ(testing::ListFolder(third), before) << "a file was made in the third user's folder";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkAtTheSavePath,
+    ::testing::Values(LinkRow{"AnotherUsersLinkToAThirdUsersFile", true, 0, kNobody, "page.html", false},
+                      LinkRow{"AnotherUsersLinkIntoAThirdUsersFolder", true, 0, kNobody, "new.html", false},
+                      LinkRow{"OwnLinkInASharedFolder", true, 0, 0, "page.html", true},
+                      LinkRow{"LinkOfTheSharedFoldersOwner", true, kNobody, kNobody, "page.html", true},
+                      LinkRow{"AnotherUsersLinkInAFolderNotShared", false, 0, kNobody, "new.html", true}),
+    [](const auto& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace kovrin
