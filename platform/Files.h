@@ -13,6 +13,7 @@ enum class SaveStep {
     Write,        // a piece of the document is handed to the system
     Attributes,   // the new file gets the save file's permission bits
     Flush,        // the document is written out to the device
+    Link,         // the new file without a name gets one: a name of its own, or a new save path
     Rename,       // the new file takes the save path's place
     FlushFolder,  // the folder's new entry is written out to the device
     // the folder could not be flushed (refused above, or a folder that may not be read): the
@@ -28,6 +29,9 @@ struct SaveSettings {
     // A test seam: told of each step before it is taken; answering false makes the step fail as
     // the system's call would.
     std::function<bool(SaveStep)> watch;
+    // Make the new file without a name where the file system can (Linux: O_TMPFILE). Off only to
+    // try the file with a name that is made where it cannot.
+    bool namelessTemporary = true;
 };
 
 // The file layer of this operating system (Files_posix.cpp on Linux, Files_win32.cpp on Windows).
@@ -62,6 +66,13 @@ struct SaveSettings {
 //   receives the new content. A link is followed only where the kernel's fs.protected_symlinks
 //   rule would follow it (in a sticky folder that everyone may write, only a link of this user or
 //   of the folder's owner), whether or not that rule is on; any other is refused.
+// - No new file outlives its run. On Linux it has no name until Commit gives it one where the
+//   file system can (O_TMPFILE), so a run that is killed leaves nothing; a ".kovrin-*.tmp" name
+//   that it needs (a file system without such files, or the moment between its name and the
+//   rename) is removed when SIGINT, SIGTERM or SIGHUP ends the program, and what a run killed
+//   otherwise left (this version's or an older one's, of this user, held by no process) is
+//   removed by the next Create in that folder. On Windows the system deletes the new file when
+//   its handle closes, however the program ends, until Commit keeps it.
 // - With SaveMode::CreateNew, Create refuses a save path where something is, and Commit puts the
 //   new file there only if nothing is there still (Linux: renameat2's RENAME_NOREPLACE, or a
 //   second link; Windows: a move that does not replace): a file made there by another program or

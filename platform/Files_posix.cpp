@@ -2,12 +2,18 @@
 
 #include "platform/Console.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -15,6 +21,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -215,6 +222,138 @@ mode_t CreationMask() {
     return mask;
 }
 
+// --- The names of the new files beside save paths ----------------------------------------------
+
+// Every such name is ".kovrin-" and eight letters or digits and ".tmp", as older versions made them.
+constexpr std::string_view kTempPrefix = ".kovrin-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+std::mt19937 Seeded() {
+    std::random_device seed;
+    return std::mt19937(seed());
+}
+
+fs::path TempName(const fs::path& folder, std::mt19937& random) {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::string name(kTempPrefix);
+    for (int i = 0; i < 8; ++i) name.push_back(kAlphabet[pick(random)]);
+    name += kTempSuffix;
+    return folder / name;
+}
+
+// The names of this process's new files that have a name, for the handler of SIGINT, SIGTERM and
+// SIGHUP to remove before the signal ends the process as it would have: a run ended by Ctrl+C, a
+// kill or a closed terminal leaves no file behind. The handler only reads what is published with
+// a release store; it calls nothing but unlink, signal and raise.
+class SignalRemoval {
+public:
+    // Publishes `path` for removal; the slot to give back, or -1 where it cannot be kept.
+    static int Add(const fs::path& path) {
+        std::error_code error;
+        const fs::path absolute = fs::absolute(path, error);
+        const std::string& text = error ? path.native() : absolute.native();
+        if (text.size() >= PATH_MAX) return -1;
+        Install();
+        for (std::size_t slot = 0; slot < kSlots; ++slot) {
+            int expected = kFree;
+            if (!state_[slot].compare_exchange_strong(expected, kWriting, std::memory_order_acquire))
+                continue;
+            std::copy(text.begin(), text.end(), names_[slot].begin());
+            names_[slot][text.size()] = '\0';
+            state_[slot].store(kPublished, std::memory_order_release);
+            return static_cast<int>(slot);
+        }
+        return -1;
+    }
+
+    static void Remove(int slot) {
+        if (slot >= 0) state_[static_cast<std::size_t>(slot)].store(kFree, std::memory_order_release);
+    }
+
+private:
+    static constexpr std::size_t kSlots = 8;
+    static constexpr int kFree = 0;
+    static constexpr int kWriting = 1;
+    static constexpr int kPublished = 2;
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+
+    // Takes each signal whose action is still the default (one ignored or handled by the
+    // program stays so).
+    static void Install() {
+        static std::atomic<bool> installed{false};
+        if (installed.exchange(true)) return;
+        for (const int signal : kSignals) {
+            struct sigaction old {};
+            if (::sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+                old.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = &Handle;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+
+    static void Handle(int signal) {
+        for (std::size_t slot = 0; slot < kSlots; ++slot)
+            if (state_[slot].load(std::memory_order_acquire) == kPublished) ::unlink(names_[slot].data());
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+    }
+
+    static inline std::array<std::atomic<int>, kSlots> state_{};
+    static inline std::array<std::array<char, PATH_MAX>, kSlots> names_{};
+};
+
+// Blocks SIGINT, SIGTERM and SIGHUP in this thread while a name is made and published, so that
+// the handler finds it either not yet made or published.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &old_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+// Whether a file without a name can be given one: through /proc/self/fd, or (without /proc) by
+// the superuser, who may link a descriptor itself.
+bool NamelessFilesCanBeLinked() {
+    return ::access("/proc/self/fd", F_OK) == 0 || ::geteuid() == 0;
+}
+
+// Removes the new files that earlier runs of this user (of this version or an older one) left in
+// `folder` when they were killed: a ".kovrin-*.tmp" that no process holds. A run holds its own
+// with its lock, which a killed run has let go of.
+void RemoveLeftovers(const fs::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const int at = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
+            !name.ends_with(kTempSuffix))
+            continue;
+        const Fd fd(::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat st {};
+        struct stat now {};
+        if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            !LockExclusive(fd))
+            continue;
+        if (::fstatat(at, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st))
+            ::unlinkat(at, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 // Gives the file at `from` the name `to` only if nothing has that name: false with errno EEXIST
 // where something has. On a file system whose rename cannot refuse that, a second link is made
 // and the first removed, which fails the same way.
@@ -234,13 +373,15 @@ public:
     // Writes into the new file `temp` at `tempPath`, made for the owner alone; Commit gives it
     // `permissions` (and the owner and group of `replaced`, the existing save file, where there is
     // one) before its name changes. `held` keeps the lock on the existing save file until the end.
-    PosixSaveFile(const SaveSettings& settings, SaveMode mode, Fd temp, fs::path tempPath,
+    // `tempPath` is empty for a file without a name, which gets one at Commit.
+    PosixSaveFile(const SaveSettings& settings, SaveMode mode, Fd temp, fs::path tempPath, int removalSlot,
                   const struct stat& tempStat, mode_t permissions, std::optional<struct stat> replaced,
                   Fd held, fs::path target)
         : settings_(settings),
           saveMode_(mode),
           out_(std::move(temp)),
           tempPath_(std::move(tempPath)),
+          removalSlot_(removalSlot),
           tempStat_(tempStat),
           permissions_(permissions),
           replaced_(replaced),
@@ -263,10 +404,12 @@ public:
             if (!committed_) PutBackPrevious();
             return;
         }
-        if (tempPath_.empty()) return;
-        // Remove the new file only if the name still leads to it.
+        // Remove the new file only if the name still leads to it; one without a name goes as its
+        // descriptor is closed.
         struct stat st {};
-        if (::lstat(tempPath_.c_str(), &st) == 0 && SameFile(st, tempStat_)) ::unlink(tempPath_.c_str());
+        if (!tempPath_.empty() && ::lstat(tempPath_.c_str(), &st) == 0 && SameFile(st, tempStat_))
+            ::unlink(tempPath_.c_str());
+        SignalRemoval::Remove(removalSlot_);
     }
 
     // Writes at once: the run hands over large pieces. Nothing reaches the save path before
@@ -296,18 +439,7 @@ public:
             committed_ = true;
             return true;
         }
-        // A save path where nothing was when the run looked gets the new file only if nothing is
-        // there still: a file made meanwhile is someone else's.
-        const bool createNew = saveMode_ == SaveMode::CreateNew;
-        if (!Allow(SaveStep::Rename) || !(createNew ? RenameNoReplace(tempPath_, target_)
-                                                    : ::rename(tempPath_.c_str(), target_.c_str()) == 0)) {
-            if (createNew && errno == EEXIST) {
-                last_ = FileFailure(FileStep::PutInPlace, FileRefusal::Appeared);
-                return false;
-            }
-            return Failed(FileStep::PutInPlace);
-        }
-        tempPath_.clear();  // the new file is the save file now
+        if (!PutInPlace()) return false;
         held_.Reset();
         committed_ = true;
         // The rename is on the device only with its folder. A failure there is reported, though
@@ -331,6 +463,60 @@ private:
 
     bool Failed(FileStep step) {
         last_ = SystemFailure(step);
+        return false;
+    }
+
+    // The new file takes the save path's place. A save path where nothing was when the run looked
+    // gets it only if nothing is there still: a file made meanwhile is someone else's.
+    bool PutInPlace() {
+        const bool createNew = saveMode_ == SaveMode::CreateNew;
+        const auto refused = [this, createNew] {
+            if (createNew && errno == EEXIST) {
+                last_ = FileFailure(FileStep::PutInPlace, FileRefusal::Appeared);
+                return false;
+            }
+            return Failed(FileStep::PutInPlace);
+        };
+        if (tempPath_.empty()) {
+            // Without a name: a new save path is given to it at once, where a link may not
+            // replace anything. Else it gets a name of its own first, which the rename then moves.
+            if (createNew) {
+                if (!(Allow(SaveStep::Link) && LinkAs(target_))) return refused();
+                return true;
+            }
+            if (!LinkUnderTempName()) return Failed(FileStep::PutInPlace);
+        }
+        if (!Allow(SaveStep::Rename) || !(createNew ? RenameNoReplace(tempPath_, target_)
+                                                    : ::rename(tempPath_.c_str(), target_.c_str()) == 0))
+            return refused();
+        tempPath_.clear();  // the new file is the save file now
+        SignalRemoval::Remove(std::exchange(removalSlot_, -1));
+        return true;
+    }
+
+    // Gives the file without a name the name `name`; EEXIST where something has it.
+    bool LinkAs(const fs::path& name) {
+        const std::string self = "/proc/self/fd/" + std::to_string(out_.Get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return false;
+        return ::linkat(out_.Get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    }
+
+    // Gives the file without a name a fresh ".kovrin-*.tmp" name beside the save path, published
+    // for removal by a signal in the same breath.
+    bool LinkUnderTempName() {
+        std::mt19937 random = Seeded();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path name = TempName(FolderOf(target_), random);
+            const SignalsHeld held;
+            if (!Allow(SaveStep::Link)) return false;
+            if (LinkAs(name)) {
+                tempPath_ = name;
+                removalSlot_ = SignalRemoval::Add(name);
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
         return false;
     }
 
@@ -411,7 +597,8 @@ private:
     bool committed_ = false;
     std::optional<FileFailure> last_;
     std::string previous_;  // in place: the file's content before the run
-    fs::path tempPath_;     // empty when writing in place, or once renamed into place
+    fs::path tempPath_;     // empty when writing in place, without a name, or once renamed into place
+    int removalSlot_ = -1;  // where a signal finds the name to remove
     struct stat tempStat_ {};
     mode_t permissions_ = 0;  // the save file's permission bits
     std::optional<struct stat> replaced_;
@@ -501,30 +688,46 @@ bool ReadWhole(const Fd& fd, std::int64_t size, std::string& content) {
     return true;
 }
 
-// Makes a new, locked file with a name of its own in `folder`; an invalid Fd when none can be made.
-Fd MakeTempFile(const fs::path& folder, fs::path& tempPath, struct stat& tempStat) {
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+// Makes the new file in `folder`, for its owner alone and locked: without a name where the file
+// system can make one (nothing can open it, and a run that is killed leaves nothing) and `nameless`
+// asks for it, else under a ".kovrin-*.tmp" name of its own (`tempPath`), which a run that is
+// killed leaves for a later run to remove. An invalid Fd (errno set) when none can be made.
+Fd MakeTempFile(const fs::path& folder, bool nameless, fs::path& tempPath, struct stat& tempStat) {
+    if (nameless && NamelessFilesCanBeLinked()) {
+        Fd fd = OpenFile(folder, O_RDWR | O_TMPFILE, 0600);
+        if (fd) {
+            if (::fstat(fd.Get(), &tempStat) != 0 || !LockExclusive(fd)) return {};
+            return fd;
+        }
+        // A file system without such files, or a kernel before them; any other error is final.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {};
+    }
+    std::mt19937 random = Seeded();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".kovrin-";
-        for (int i = 0; i < 8; ++i) name.push_back(kAlphabet[pick(random)]);
-        name += ".tmp";
-        const fs::path candidate = folder / name;
+        const fs::path candidate = TempName(folder, random);
         // For the owner alone until it is whole: nobody else can read a document being written.
         Fd fd = OpenFile(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (!fd) {
             if (errno == EEXIST) continue;
             return {};
         }
-        if (::fstat(fd.Get(), &tempStat) != 0 || !LockExclusive(fd)) {
+        // Ours only once locked: a run removing leftovers may have taken it in between, and then
+        // removes it.
+        if (!LockExclusive(fd)) {
+            if (errno == EWOULDBLOCK) continue;
+            const int error = errno;
             ::unlink(candidate.c_str());
+            errno = error;
             return {};
         }
+        struct stat now {};
+        if (::fstat(fd.Get(), &tempStat) != 0 || ::lstat(candidate.c_str(), &now) != 0 ||
+            !SameFile(now, tempStat))
+            continue;
         tempPath = candidate;
         return fd;
     }
+    errno = EEXIST;
     return {};
 }
 
@@ -592,18 +795,21 @@ public:
         }
 
         const fs::path folder = FolderOf(target);
+        RemoveLeftoversOnce(folder);
         std::optional<FileFailure> noTemp;
         if (!held || CanReplace(old, folder)) {
             fs::path tempPath;
             struct stat tempStat {};
-            if (Fd temp = MakeTempFile(folder, tempPath, tempStat)) {
+            const SignalsHeld signalsHeld;
+            if (Fd temp = MakeTempFile(folder, settings_.namelessTemporary, tempPath, tempStat)) {
+                const int removalSlot = tempPath.empty() ? -1 : SignalRemoval::Add(tempPath);
                 // The replaced file's permission bits, or those a new file gets.
                 const mode_t permissions = held ? old.st_mode & 07777 : 0666 & ~CreationMask();
                 std::optional<struct stat> replaced;
                 if (held) replaced = old;
                 return std::make_unique<PosixSaveFile>(settings_, mode, std::move(temp), std::move(tempPath),
-                                                       tempStat, permissions, replaced, std::move(held),
-                                                       std::move(target));
+                                                       removalSlot, tempStat, permissions, replaced,
+                                                       std::move(held), std::move(target));
             }
             noTemp = SystemFailure(FileStep::CreateSave);
         }
@@ -627,6 +833,14 @@ private:
         last_ = std::move(failure);
         return nullptr;
     }
+
+    // Leftovers of killed runs are looked for once per folder in the life of the service, so that
+    // many sources saved into one folder cost one look.
+    void RemoveLeftoversOnce(const fs::path& folder) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !swept_.emplace(st.st_dev, st.st_ino).second) return;
+        RemoveLeftovers(folder);
+    }
     std::nullptr_t Refuse(FileStep step, FileRefusal refusal) { return Refuse(FileFailure(step, refusal)); }
 
     // FileExists' answer for nothing that is a file there, and why.
@@ -637,6 +851,7 @@ private:
 
     SaveSettings settings_;
     std::optional<FileFailure> last_;
+    std::set<std::pair<dev_t, ino_t>> swept_;
 };
 
 // Standard output as the run's save file.

@@ -33,11 +33,13 @@ struct StepLog {
     std::vector<SaveStep> steps;
     std::vector<SaveStep> failing;
 
-    SaveSettings Settings(bool durable = true) {
-        return {durable, [this](SaveStep step) {
+    SaveSettings Settings(bool durable = true, bool nameless = true) {
+        return {durable,
+                [this](SaveStep step) {
                     steps.push_back(step);
                     return std::find(failing.begin(), failing.end(), step) == failing.end();
-                }};
+                },
+                nameless};
     }
 
     // The steps with the writes before the first other step folded into one.
@@ -63,29 +65,56 @@ protected:
     fs::path save = folder / "out.html";
 };
 
-TEST_F(DurableSave, FlushesTheDocumentBeforeTheRenameAndTheFolderAfter) {
-    const auto files = MakeFileService(log.Settings());
+// The steps of a save, in order: the document is whole and has its mode before it is flushed, and
+// flushed before it takes the save path's place; the folder is flushed after. A new file without a
+// name gets its name in one step, the save path's where nothing was there, or a name of its own
+// that the rename then moves over the old file.
+struct StepsRow {
+    const char* name;
+    bool nameless;
+    bool saveExists;
+    bool durable;
+    std::vector<SaveStep> steps;
+};
+
+class Steps : public DurableSave, public ::testing::WithParamInterface<StepsRow> {};
+
+TEST_P(Steps, ComeInTheirOrder) {
+    const StepsRow& row = GetParam();
+    if (row.saveExists) folder.Write("out.html", "old");
+    const auto files = MakeFileService(log.Settings(row.durable, row.nameless));
     ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
-    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Flush,
-                                                   SaveStep::Rename, SaveStep::FlushFolder}));
+    EXPECT_EQ(log.Folded(), row.steps);
     EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
+    EXPECT_EQ(folder.Listing(), "in.txt out.html");
 }
 
-TEST_F(DurableSave, ReplacingAnExistingFileTakesTheSameSteps) {
-    folder.Write("out.html", "old");
-    const auto files = MakeFileService(log.Settings());
-    ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
-    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Flush,
-                                                   SaveStep::Rename, SaveStep::FlushFolder}));
-    EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
-}
-
-TEST_F(DurableSave, WithoutTheFlushOnlyTheRename) {
-    const auto files = MakeFileService(log.Settings(false));
-    ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
-    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Rename}));
-    EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
-}
+using S = SaveStep;
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Steps,
+    ::testing::Values(
+        StepsRow{"NamelessNewFile",
+                 true,
+                 false,
+                 true,
+                 {S::Write, S::Attributes, S::Flush, S::Link, S::FlushFolder}},
+        StepsRow{"NamelessReplacing",
+                 true,
+                 true,
+                 true,
+                 {S::Write, S::Attributes, S::Flush, S::Link, S::Rename, S::FlushFolder}},
+        StepsRow{"NamedNewFile",
+                 false,
+                 false,
+                 true,
+                 {S::Write, S::Attributes, S::Flush, S::Rename, S::FlushFolder}},
+        StepsRow{"NamedReplacing",
+                 false,
+                 true,
+                 true,
+                 {S::Write, S::Attributes, S::Flush, S::Rename, S::FlushFolder}},
+        StepsRow{"WithoutTheFlushes", true, true, false, {S::Write, S::Attributes, S::Link, S::Rename}}),
+    testing::RowName());
 
 struct FailingStepRow {
     const char* name;
@@ -111,6 +140,8 @@ TEST_P(FailingStep, EndsTheRunOnTheErrorPath) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, FailingStep,
     ::testing::Values(FailingStepRow{"failedWriteKeepsTheOldFile", {SaveStep::Write}, true, "old"},
+                      FailingStepRow{"failedLinkKeepsTheOldFile", {SaveStep::Link}, true, "old"},
+                      FailingStepRow{"failedLinkMakesNoFile", {SaveStep::Link}, false, "<missing>"},
                       FailingStepRow{"failedAttributesKeepTheOldFile", {SaveStep::Attributes}, true, "old"},
                       FailingStepRow{"failedFlushKeepsTheOldFile", {SaveStep::Flush}, true, "old"},
                       FailingStepRow{"failedFlushMakesNoFile", {SaveStep::Flush}, false, "<missing>"},
@@ -130,16 +161,18 @@ TEST_F(DurableSave, FolderThatCannotBeFlushedIsFlushedWithItsFileSystem) {
     const auto files = MakeFileService(log.Settings());
     ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
     EXPECT_EQ(log.Folded(),
-              (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Flush, SaveStep::Rename,
+              (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Flush, SaveStep::Link,
                                      SaveStep::FlushFolder, SaveStep::SyncFileSystem}));
     EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
 }
 
 // Nobody but the owner may open the new file before it is whole: whatever the umask, and whatever
-// mode the save file gets in the end, every file the run makes beside the save path is for its
-// owner alone until the save file's permission bits are given to it.
+// mode the save file gets in the end, a file the run makes beside the save path has a name only
+// once it is whole (Linux O_TMPFILE), or where it needs one at once, is for its owner alone until
+// the save file's permission bits are given to it.
 struct PrivateRow {
     const char* name;
+    bool nameless;
     bool existing;  // an old save file of mode 0644 is there
     mode_t umask;
     mode_t finalMode;  // the save file's mode afterwards
@@ -147,43 +180,49 @@ struct PrivateRow {
 
 class WhileWriting : public DurableSave, public ::testing::WithParamInterface<PrivateRow> {};
 
-TEST_P(WhileWriting, OnlyTheOwnerCanOpenTheNewFile) {
+TEST_P(WhileWriting, NobodyElseCanOpenTheNewFile) {
     const PrivateRow& row = GetParam();
     if (row.existing) {
         folder.Write("out.html", "old");
         ASSERT_EQ(::chmod(save.c_str(), 0644), 0);
     }
+    std::vector<std::string> seen;
     std::vector<std::string> exposed;
-    std::size_t looked = 0;
-    SaveSettings settings{true, [&](SaveStep step) {
-                              if (step != SaveStep::Write && step != SaveStep::Attributes) return true;
-                              for (const auto& entry : fs::directory_iterator(folder.Path())) {
-                                  const std::string name = entry.path().filename().string();
-                                  if (name == "in.txt" || name == "out.html") continue;
-                                  ++looked;
-                                  struct stat st {};
-                                  if (::lstat(entry.path().c_str(), &st) == 0 && (st.st_mode & 077) != 0)
-                                      exposed.push_back(name);
-                              }
-                              return true;
-                          }};
+    const auto look = [&](SaveStep step) {
+        if (step != SaveStep::Write && step != SaveStep::Attributes) return true;
+        for (const auto& entry : fs::directory_iterator(folder.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name == "in.txt" || name == "out.html") continue;
+            seen.push_back(name);
+            struct stat st {};
+            if (::lstat(entry.path().c_str(), &st) == 0 && (st.st_mode & 077) != 0) exposed.push_back(name);
+        }
+        return true;
+    };
     const mode_t oldMask = ::umask(row.umask);
-    const auto files = MakeFileService(settings);
+    const auto files = MakeFileService({true, look, row.nameless});
     const RunEnd end = Convert(*files, source, save);
     ::umask(oldMask);
     ASSERT_EQ(end, RunEnd::Succeeded);
-    EXPECT_GT(looked, 0u) << "no file was made beside the save path";
+    if (row.nameless) {
+        EXPECT_EQ(seen, std::vector<std::string>{}) << "the new file had a name before it was whole";
+    } else {
+        EXPECT_FALSE(seen.empty()) << "no file was made beside the save path";
+    }
     EXPECT_EQ(exposed, std::vector<std::string>{}) << "others could open the document while it was written";
     struct stat st {};
     ASSERT_EQ(::stat(save.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, row.finalMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WhileWriting,
-                         ::testing::Values(PrivateRow{"NewFileWithoutAUmask", false, 0, 0666},
-                                           PrivateRow{"NewFileWithTheUsualUmask", false, 022, 0644},
-                                           PrivateRow{"ReplacedFileReadableByAll", true, 0, 0644}),
-                         testing::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WhileWriting,
+    ::testing::Values(PrivateRow{"NamedNewFileWithoutAUmask", false, false, 0, 0666},
+                      PrivateRow{"NamedNewFileWithTheUsualUmask", false, false, 022, 0644},
+                      PrivateRow{"NamedReplacingAFileReadableByAll", false, true, 0, 0644},
+                      PrivateRow{"NamelessNewFileWithoutAUmask", true, false, 0, 0666},
+                      PrivateRow{"NamelessReplacingAFileReadableByAll", true, true, 0, 0644}),
+    testing::RowName());
 
 // Runs `body` in a child process that has given up the superuser's rights; its exit status.
 int AsNobody(const std::function<int()>& body) {

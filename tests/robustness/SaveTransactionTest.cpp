@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "cli/Cli.h"
 #include "engine/ConversionRun.h"
 #include "platform/Files.h"
+#include "tests/support/FileLockHolder.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WorkedExample.h"
@@ -27,6 +30,7 @@ namespace kovrin {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::SaveStep;
 using testing::ReadBytes;
 using testing::TempFolder;
 
@@ -94,25 +98,30 @@ class MadeMeanwhile : public ::testing::TestWithParam<AppearedRow> {};
 
 TEST_P(MadeMeanwhile, IsReplacedOnlyWhereTheUserAgreed) {
     const AppearedRow& row = GetParam();
-    TempFolder folder;
-    const fs::path source = folder.Write("in.txt", "text");
-    const fs::path save = folder / "out.html";
-    const auto files = platform::MakeFileService();
-    const auto opened = files->OpenRead(source);
-    ASSERT_NE(opened, nullptr);
-    auto file = files->Create(save, *opened, row.mode);
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(file->Write("new", 3), 3);
-    folder.Write("out.html", "someone else's");
+    for (const bool nameless : {true, false}) {
+        SCOPED_TRACE(nameless ? "a new file without a name" : "a new file with a name");
+        TempFolder folder;
+        const fs::path source = folder.Write("in.txt", "text");
+        const fs::path save = folder / "out.html";
+        platform::SaveSettings settings;
+        settings.namelessTemporary = nameless;
+        const auto files = platform::MakeFileService(settings);
+        const auto opened = files->OpenRead(source);
+        ASSERT_NE(opened, nullptr);
+        auto file = files->Create(save, *opened, row.mode);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->Write("new", 3), 3);
+        folder.Write("out.html", "someone else's");
 
-    EXPECT_EQ(file->Commit(), row.committed);
-    if (!row.committed) {
-        ASSERT_TRUE(file->LastFailure().has_value());
-        EXPECT_EQ(*file->LastFailure(), FileFailure(FileStep::PutInPlace, FileRefusal::Appeared));
+        EXPECT_EQ(file->Commit(), row.committed);
+        if (!row.committed) {
+            ASSERT_TRUE(file->LastFailure().has_value());
+            EXPECT_EQ(*file->LastFailure(), FileFailure(FileStep::PutInPlace, FileRefusal::Appeared));
+        }
+        file.reset();
+        EXPECT_EQ(ReadBytes(save), row.committed ? "new" : "someone else's");
+        EXPECT_EQ(folder.Listing(), "in.txt out.html") << "a temporary file was left";
     }
-    file.reset();
-    EXPECT_EQ(ReadBytes(save), row.committed ? "new" : "someone else's");
-    EXPECT_EQ(folder.Listing(), "in.txt out.html") << "a temporary file was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MadeMeanwhile,
@@ -281,6 +290,168 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkRow{"LinkOfTheSharedFoldersOwner", true, kNobody, kNobody, "page.html", true},
                       LinkRow{"AnotherUsersLinkInAFolderNotShared", false, 0, kNobody, "new.html", true}),
     [](const auto& row) { return row.param.name; });
+
+// --- Kills at every step ----------------------------------------------------------------------
+
+// What a save is set up as: its new file without a name or with one, and an old save file or none.
+struct SaveSetup {
+    bool nameless;
+    bool oldSave;
+};
+
+std::string SetupName(const SaveSetup& setup) {
+    return std::string(setup.nameless ? "nameless" : "named") +
+           (setup.oldSave ? ", replacing" : ", new file");
+}
+
+std::string StepName(SaveStep step) {
+    switch (step) {
+        case SaveStep::Write:
+            return "Write";
+        case SaveStep::Attributes:
+            return "Attributes";
+        case SaveStep::Flush:
+            return "Flush";
+        case SaveStep::Link:
+            return "Link";
+        case SaveStep::Rename:
+            return "Rename";
+        case SaveStep::FlushFolder:
+            return "FlushFolder";
+        case SaveStep::SyncFileSystem:
+            break;
+    }
+    return "SyncFileSystem";
+}
+
+const std::string kOldPage = "the old page\r\n";
+
+// A folder with a source and, where the setup says so, an old save file.
+struct KillScene {
+    TempFolder folder;
+    fs::path source;
+    fs::path save;
+    explicit KillScene(const SaveSetup& setup) {
+        source = folder.Write("in.txt", testing::kExampleSource);
+        save = folder / "out.html";
+        if (setup.oldSave) folder.Write("out.html", kOldPage);
+    }
+};
+
+// Converts in this process, telling `watch` of every step.
+RunEnd ConvertWatched(const KillScene& scene, const SaveSetup& setup, std::function<bool(SaveStep)> watch) {
+    const auto files = platform::MakeFileService({true, std::move(watch), setup.nameless});
+    testing::ScriptedMessages messages;
+    return RunConversion(scene.source, scene.save, ConversionOptions{}, messages, *files,
+                         testing::BytesAsTyped());
+}
+
+// The steps a save of this setup takes, the writes folded into one.
+std::vector<SaveStep> StepsOf(const SaveSetup& setup) {
+    const KillScene scene(setup);
+    std::vector<SaveStep> steps;
+    ConvertWatched(scene, setup, [&](SaveStep step) {
+        if (steps.empty() || steps.back() != step) steps.push_back(step);
+        return true;
+    });
+    return steps;
+}
+
+// The names in the folder other than the source and the save file.
+std::string LeftOver(const TempFolder& folder) {
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "in.txt" && name != "out.html") left += (left.empty() ? "" : " ") + name;
+    }
+    return left;
+}
+
+// A run is killed by `signal` just before each step it takes. After every kill the save path holds
+// the old page (or nothing) or the new page, whole; a signal the run can handle leaves no file
+// behind; after SIGKILL, which no program can handle, the next run in that folder removes what was
+// left, and nothing remains. Each kill is recorded as a property of the test ("kill ..."), the table
+// of what every kill left.
+class KillAtEveryStep : public ::testing::TestWithParam<int> {};
+
+TEST_P(KillAtEveryStep, LosesNothingAndLeavesNothingAfterTheNextRun) {
+    const int signal = GetParam();
+    for (const SaveSetup setup :
+         {SaveSetup{true, false}, SaveSetup{true, true}, SaveSetup{false, false}, SaveSetup{false, true}}) {
+        const std::vector<SaveStep> steps = StepsOf(setup);
+        ASSERT_FALSE(steps.empty());
+        for (std::size_t kill = 0; kill < steps.size(); ++kill) {
+            const std::string where = SetupName(setup) + ", before " + StepName(steps[kill]);
+            SCOPED_TRACE(where);
+            const KillScene scene(setup);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                std::size_t at = 0;
+                SaveStep last = SaveStep::SyncFileSystem;
+                bool first = true;
+                ConvertWatched(scene, setup, [&](SaveStep step) {
+                    if (!first && step == last) return true;  // a write after the first
+                    if (!first) ++at;
+                    first = false;
+                    last = step;
+                    if (at == kill) ::raise(signal);
+                    return true;
+                });
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+                << "the run was not ended by the signal";
+
+            const std::string page = ReadBytes(scene.save);
+            const std::string before = setup.oldSave ? kOldPage : "<missing>";
+            EXPECT_TRUE(page == before || page == testing::kExampleDocument)
+                << "the save path holds a broken page";
+            const std::string left = LeftOver(scene.folder);
+            if (signal != SIGKILL) {
+                EXPECT_EQ(left, "") << "the handled signal left a file";
+            }
+            EXPECT_EQ(ConvertWatched(scene, setup, [](SaveStep) { return true; }), RunEnd::Succeeded);
+            EXPECT_EQ(scene.folder.Listing(), "in.txt out.html")
+                << "the next run left a file or did not remove one";
+            ::testing::Test::RecordProperty("kill " + std::string(::sigabbrev_np(signal)) + ", " + where,
+                                            std::string(page != before  ? "new page"
+                                                        : setup.oldSave ? "old page"
+                                                                        : "no page") +
+                                                ", left: " + (left.empty() ? "nothing" : left));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KillAtEveryStep, ::testing::Values(SIGKILL, SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& row) { return std::string("SIG") + ::sigabbrev_np(row.param); });
+
+// Files that runs killed long ago left beside save paths (".kovrin-*.tmp", this version's and older
+// ones') go with the next save into that folder, unless a process holds them (a run writing now)
+// or another user made them; nothing else is touched.
+TEST(Leftovers, OfKilledRunsAreRemovedByTheNextSaveIntoTheFolder) {
+    TempFolder folder;
+    const fs::path source = folder.Write("in.txt", testing::kExampleSource);
+    folder.Write(".kovrin-abcd1234.tmp", "left by a killed run");
+    folder.Write(".kovrin-0000zzzz.tmp", "left by another killed run");
+    const fs::path held = folder.Write(".kovrin-held0000.tmp", "being written");
+    folder.Write(".kovrin-notes.txt", "the user's");
+    folder.Write("kovrin-abcd1234.tmp", "the user's");
+    const testing::FileLockHolder writing(held);
+    ASSERT_TRUE(writing.Held());
+    std::string othersName;
+    if (::geteuid() == 0) {
+        const fs::path others = folder.Write(".kovrin-nobody00.tmp", "another user's");
+        ASSERT_EQ(::chown(others.c_str(), kNobody, kNogroup), 0);
+        othersName = " .kovrin-nobody00.tmp";
+    }
+
+    EXPECT_TRUE(Convert(source, folder / "out.html"));
+
+    EXPECT_EQ(folder.Listing(),
+              ".kovrin-held0000.tmp" + othersName + " .kovrin-notes.txt in.txt kovrin-abcd1234.tmp out.html");
+}
 
 }  // namespace
 }  // namespace kovrin
