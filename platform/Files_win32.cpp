@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -193,13 +194,37 @@ std::int64_t WriteAll(HANDLE handle, const char* data, std::int64_t count) {
     return total;
 }
 
-// Marks the file open at `handle` for deletion; it goes when the handle is closed. Works on the
-// file itself, whatever its name leads to now.
-void DeleteOnClose(HANDLE handle) {
+// Marks the file open at `handle` for deletion, or takes the mark back: marked, it goes when the
+// handle is closed, however the program ends. Works on the file itself, whatever its name leads
+// to now.
+bool SetDeleteOnClose(HANDLE handle, bool deleted) {
     FILE_DISPOSITION_INFO dispose{};
-    dispose.DeleteFile = TRUE;
-    ::SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
+    dispose.DeleteFile = deleted ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose) != 0;
 }
+
+void DeleteOnClose(HANDLE handle) {
+    SetDeleteOnClose(handle, true);
+}
+
+// Held while a new file that the system no longer deletes by itself is put in place: a console's
+// Ctrl+C (or its window closed) waits for it, then ends the program as it would have, so that the
+// file is either in place or gone.
+SRWLOCK commitLock = SRWLOCK_INIT;
+
+BOOL WINAPI WaitForTheCommit(DWORD) {
+    ::AcquireSRWLockExclusive(&commitLock);
+    ::ReleaseSRWLockExclusive(&commitLock);
+    return FALSE;  // on to the next handler, by default the one that ends the program
+}
+
+class CommitWindow {
+public:
+    CommitWindow() { ::AcquireSRWLockExclusive(&commitLock); }
+    ~CommitWindow() { ::ReleaseSRWLockExclusive(&commitLock); }
+    CommitWindow(const CommitWindow&) = delete;
+    CommitWindow& operator=(const CommitWindow&) = delete;
+};
 
 // Removes the file at `path` only if it is still the file `identity` names.
 void RemoveIfSame(const std::wstring& path, const FileIdentity& identity) {
@@ -324,15 +349,21 @@ public:
         // run with the old save file still whole.
         if (settings_.durable && !(Allow(SaveStep::Flush) && ::FlushFileBuffers(out_.Get())))
             return Failed(FileStep::FlushSave);
-        if (!out_.Close()) return Failed(FileStep::WriteSave);
-        if (!inPlace_ && !(Allow(SaveStep::Rename) && PutInPlace())) {
+        if (inPlace_) {
+            if (!out_.Close()) return Failed(FileStep::WriteSave);
+            committed_ = true;
+            return true;
+        }
+        // The system stops deleting the new file only for the moment it is put in place; a
+        // failure there removes it at once.
+        const CommitWindow window;
+        if (!SetDeleteOnClose(out_.Get(), false)) return Failed(FileStep::PutInPlace);
+        if (!out_.Close()) return Dropped(SystemFailure(FileStep::WriteSave));
+        if (!(Allow(SaveStep::Rename) && PutInPlace())) {
             const DWORD error = ::GetLastError();
-            if (mode_ == SaveMode::CreateNew &&
-                (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
-                last_ = FileFailure(FileStep::PutInPlace, FileRefusal::Appeared);
-                return false;
-            }
-            return Failed(FileStep::PutInPlace);
+            if (mode_ == SaveMode::CreateNew && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+                return Dropped(FileFailure(FileStep::PutInPlace, FileRefusal::Appeared));
+            return Dropped(SystemFailure(FileStep::PutInPlace));
         }
         committed_ = true;
         return true;
@@ -350,6 +381,14 @@ private:
 
     bool Failed(FileStep step) {
         last_ = SystemFailure(step);
+        return false;
+    }
+
+    // The commit failed after the new file was closed: it is removed now.
+    bool Dropped(FileFailure failure) {
+        last_ = std::move(failure);
+        RemoveIfSame(tempPath_, tempIdentity_);
+        tempPath_.clear();
         return false;
     }
 
@@ -426,14 +465,39 @@ Handle MakeTempFile(const std::wstring& folder, std::wstring& tempPath, FileIden
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
             return {};
         }
-        if (!IdentityOf(file.Get(), identity)) {
+        // The system deletes it when its handle is closed, however the program ends, until the
+        // commit takes that back.
+        if (!SetDeleteOnClose(file.Get(), true) || !IdentityOf(file.Get(), identity)) {
             DeleteOnClose(file.Get());
             return {};
         }
+        static const bool handlerSet = ::SetConsoleCtrlHandler(&WaitForTheCommit, TRUE) != 0;
+        static_cast<void>(handlerSet);
         tempPath = candidate;
         return file;
     }
     return {};
+}
+
+// Removes the new files that earlier runs (of this version or an older one) left in `folder` when
+// they ended in the moment their file was being put in place, or before a version that had the
+// system delete them: a ".kovrin-*.tmp" that no process holds (a run holds its own with sharing
+// denied).
+void RemoveLeftovers(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(LongForm(folder + L"\\.kovrin-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name.size() <= 12 || name.compare(0, 8, L".kovrin-") != 0 ||
+            name.compare(name.size() - 4, 4, L".tmp") != 0 ||
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            continue;
+        // Deleted as it is closed; a file a process holds cannot be opened.
+        Open(LongForm(folder + L"\\" + name), DELETE, 0, OPEN_EXISTING,
+             FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
 }
 
 bool ReadWhole(HANDLE handle, std::int64_t size, std::string& content) {
@@ -539,6 +603,7 @@ public:
             }
         }
 
+        RemoveLeftoversOnce(Folder(target));
         std::wstring tempPath;
         FileIdentity tempIdentity;
         if (Handle temp = MakeTempFile(Folder(target), tempPath, tempIdentity)) {
@@ -570,6 +635,19 @@ private:
         return nullptr;
     }
 
+    // Leftovers of ended runs are looked for once per folder in the life of the service, so that
+    // many sources saved into one folder cost one look.
+    void RemoveLeftoversOnce(const std::wstring& folder) {
+        const Handle opened = Open(LongForm(folder), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS);
+        FileIdentity identity;
+        if (!opened || !IdentityOf(opened.Get(), identity)) return;
+        const auto key =
+            std::make_pair(identity.volume, std::string(std::begin(identity.id), std::end(identity.id)));
+        if (swept_.insert(key).second) RemoveLeftovers(folder);
+    }
+
     // FileExists' answer for nothing that is a file there, and why.
     bool Missing(FileFailure failure) {
         last_ = std::move(failure);
@@ -596,6 +674,7 @@ private:
 
     SaveSettings settings_;
     std::optional<FileFailure> last_;
+    std::set<std::pair<ULONGLONG, std::string>> swept_;
 };
 
 // Standard output as the run's save file.

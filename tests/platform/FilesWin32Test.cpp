@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/Files.h"
 #include "tests/platform/FilesFixture.h"
@@ -486,6 +487,69 @@ INSTANTIATE_TEST_SUITE_P(
                       AppearedCase{"AnotherFileIsReplacedWhenAgreed", SaveMode::Replace, AnotherFile, true},
                       AppearedCase{"AFolderIsKeptWhenReplacing", SaveMode::Replace, AFolder, false}),
     kovrin::testing::RowName());
+
+// A run ended at once (TerminateProcess) just before each step of its save: the save path holds
+// the old page (or nothing) or the new one, whole. Before the step that puts it in place nothing
+// else is left, since the system deletes the new file as the ended process's handles close; ended
+// in that step (the file closed and kept, not yet moved), it is left, and the next run removes it.
+TEST(KillAtEveryStep, LosesNothingAndLeavesNothingAfterTheNextRun) {
+    const fs::path program = kovrin::testing::ProgramBesideThisOne(L"kovrin-test-kill-at-step.exe");
+    for (const bool oldSave : {false, true}) {
+        const std::string before = oldSave ? "the old page" : "<missing>";
+        std::vector<std::string> left;  // what each kill left beside the save file
+        DWORD status = 99;
+        for (int step = 0; status == 99 && step < 20; ++step) {
+            SCOPED_TRACE((oldSave ? "replacing, step " : "new file, step ") + std::to_string(step));
+            TempFolder folder;
+            folder.Write("in.txt", kSource);
+            if (oldSave) folder.Write("out.html", before);
+            std::wstring line =
+                kovrin::testing::CommandLine(program, {folder.Path().native(), std::to_wstring(step)});
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION started{};
+            ASSERT_TRUE(::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
+                                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started));
+            ::CloseHandle(started.hThread);
+            const OwnedHandle process(started.hProcess);
+            ::WaitForSingleObject(process.Get(), INFINITE);
+            ASSERT_TRUE(::GetExitCodeProcess(process.Get(), &status));
+            ASSERT_TRUE(status == 99 || status == 0) << "exit status " << status;
+            if (status == 0) break;
+
+            const std::string page = ReadBytes(folder / "out.html");
+            EXPECT_TRUE(page == before || page.starts_with("<html>")) << "a broken page: " << page;
+            std::string extra;
+            for (const auto& entry : fs::directory_iterator(folder.Path())) {
+                const std::string name = entry.path().filename().string();
+                if (name != "in.txt" && name != "out.html") extra += (extra.empty() ? "" : " ") + name;
+            }
+            left.push_back(extra);
+            ::testing::Test::RecordProperty(std::string("kill TerminateProcess, ") +
+                                                (oldSave ? "replacing" : "new file") + ", before step " +
+                                                std::to_string(step),
+                                            std::string(page != before ? "new page"
+                                                        : oldSave      ? "old page"
+                                                                       : "no page") +
+                                                ", left: " + (extra.empty() ? "nothing" : extra));
+
+            const auto files = MakeFileService();
+            const auto source = files->OpenRead(folder / "in.txt");
+            ASSERT_NE(source, nullptr);
+            auto save = files->Create(folder / "out.html", *source);
+            ASSERT_NE(save, nullptr);
+            EXPECT_EQ(Write(*save, "next"), 4);
+            EXPECT_TRUE(save->Commit());
+            save.reset();
+            EXPECT_EQ(folder.Listing(), "in.txt out.html") << "the next run did not remove what was left";
+        }
+        EXPECT_EQ(status, 0u) << "the run never got to its end";
+        ASSERT_GE(left.size(), 2u);
+        for (std::size_t step = 0; step + 1 < left.size(); ++step) {
+            EXPECT_EQ(left[step], "") << "a kill before step " << step << " left a file";
+        }
+    }
+}
 
 }  // namespace
 }  // namespace kovrin::platform
