@@ -19,6 +19,10 @@ enum class SaveStep {
     // the folder could not be flushed (refused above, or a folder that may not be read): the
     // whole file system that holds the new file is written out instead
     SyncFileSystem,
+    // Written in place (no new file can take the save path's place):
+    Backup,        // a durable copy of the old content is made
+    Empty,         // the save file is emptied, to be written from its start
+    RemoveBackup,  // the new content flushed, the copy goes
 };
 
 struct SaveSettings {
@@ -79,8 +83,14 @@ struct SaveSettings {
 //   run in the meantime is kept, and the save fails.
 // - Where no new file can be made in that folder, or the existing save file may be written but
 //   not replaced (another owner's file in a folder with the sticky bit, such as /tmp), it is
-//   emptied and written in place; its old content (up to 64 MiB; a larger file is refused
-//   there) is kept aside and put back if the run fails, and Commit flushes it.
+//   written in place: first a copy of its old content is made and flushed with its name (Linux:
+//   ".NAME.kovrin-backup" beside it where the folder lets this user make a file, else
+//   kovrin/backup/ in the user's state folder, $XDG_STATE_HOME or ~/.local/state), then it is
+//   emptied and written; Commit flushes it and removes the copy. A failed run puts the old content
+//   back from the copy and removes it (where that fails the copy stays, named in the failure), so
+//   a run that is killed at any moment leaves the old content in the copy. Create refuses a save
+//   file of which an earlier run left such a copy (BackupLeftOver, naming it): the user chooses
+//   which content to keep.
 std::unique_ptr<FileService> MakeFileService(SaveSettings settings = {});
 
 // Standard input, read to its end into a temporary file that has no name (the run needs the

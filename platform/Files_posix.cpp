@@ -25,6 +25,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace kovrin::platform {
 namespace {
@@ -354,6 +355,103 @@ void RemoveLeftovers(const fs::path& folder) {
     ::closedir(dir);
 }
 
+// --- Backups of save files written in place ------------------------------------------------------
+
+// Writes the entries of the folder `folder` out to the device: through the folder where it can be
+// opened, else (a folder that may be written but not read) with the whole file system that holds
+// `file`, a descriptor of a file in it.
+bool FlushFolderOf(const fs::path& folder, const Fd& file) {
+    if (const Fd fd = OpenFile(folder, O_RDONLY | O_DIRECTORY)) {
+        int result = -1;
+        do {
+            result = ::fsync(fd.Get());
+        } while (result != 0 && errno == EINTR);
+        // A file system that cannot flush a folder has nothing there to lose.
+        return result == 0 || errno == EINVAL || errno == ENOTSUP;
+    }
+    return ::syncfs(file.Get()) == 0;
+}
+
+// Copies the whole content of `from` to `to`, which is empty; false (errno set) when a read or a
+// write fails.
+bool CopyContent(const Fd& from, const Fd& to) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(from.Get(), buffer.get(), kPiece, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!WriteWhole(to.Get(), buffer.get(), static_cast<std::size_t>(got))) return false;
+        at += got;
+    }
+}
+
+// Where the backup of a save file written in place is kept: beside it, or in the user's state
+// folder ($XDG_STATE_HOME, else ~/.local/state) under kovrin/backup, named after the file and its
+// inode, which writing in place keeps.
+constexpr std::string_view kBackupSuffix = ".kovrin-backup";
+
+fs::path BackupBeside(const fs::path& target) {
+    return FolderOf(target) / ("." + target.filename().string() + std::string(kBackupSuffix));
+}
+
+std::optional<fs::path> BackupInStateFolder(const fs::path& target, const struct stat& st) {
+    fs::path state;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
+        state = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        state = fs::path(home) / ".local" / "state";
+    } else {
+        return std::nullopt;
+    }
+    // The file's name, cut to leave room for the rest within a name's 255 bytes.
+    const std::string name = target.filename().string().substr(0, 160);
+    return state / "kovrin" / "backup" /
+           (name + "." + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) +
+            std::string(kBackupSuffix));
+}
+
+// The backup that an earlier run of this user left of the save file at `target` (`st`), writing
+// it in place when it was ended: its path, or nothing.
+std::optional<fs::path> LeftBackup(const fs::path& target, const struct stat& st) {
+    std::vector<fs::path> places{BackupBeside(target)};
+    if (auto inState = BackupInStateFolder(target, st)) places.push_back(std::move(*inState));
+    for (fs::path& place : places) {
+        struct stat found {};
+        if (::lstat(place.c_str(), &found) == 0 && S_ISREG(found.st_mode) && found.st_uid == ::geteuid())
+            return std::move(place);
+    }
+    return std::nullopt;
+}
+
+// Makes a durable copy of the save file `held` (`st`, at `target`) before it is written in place:
+// beside it where the folder lets this user make a file, else in the state folder. The copy and
+// its name are on the device when this returns true; `path` is where it is. False (errno set) when
+// no copy can be made anywhere.
+bool MakeBackup(const Fd& held, const fs::path& target, const struct stat& st, fs::path& path) {
+    std::vector<fs::path> places{BackupBeside(target)};
+    if (auto inState = BackupInStateFolder(target, st)) places.push_back(std::move(*inState));
+    int error = EACCES;
+    for (const fs::path& place : places) {
+        if (place != places.front()) {
+            std::error_code made;
+            fs::create_directories(place.parent_path(), made);
+            ::chmod(place.parent_path().c_str(), 0700);
+        }
+        // Only this user may read it: the content may be anybody's.
+        const Fd copy = OpenFile(place, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (copy && CopyContent(held, copy) && FlushFile(copy) && FlushFolderOf(FolderOf(place), copy)) {
+            path = place;
+            return true;
+        }
+        error = errno;
+        if (copy) ::unlink(place.c_str());
+    }
+    errno = error;
+    return false;
+}
+
 // Gives the file at `from` the name `to` only if nothing has that name: false with errno EEXIST
 // where something has. On a file system whose rename cannot refuse that, a second link is made
 // and the first removed, which fails the same way.
@@ -388,12 +486,13 @@ public:
           held_(std::move(held)),
           target_(std::move(target)) {}
 
-    // Writes straight into the (already emptied) save file at `target`, which held `previous`.
-    PosixSaveFile(const SaveSettings& settings, Fd inPlace, fs::path target, std::string previous)
+    // Writes straight into the (already emptied) save file at `target`, whose old content the
+    // durable copy at `backup` holds until the new content is flushed.
+    PosixSaveFile(const SaveSettings& settings, Fd inPlace, fs::path target, fs::path backup)
         : settings_(settings),
           out_(std::move(inPlace)),
           inPlace_(true),
-          previous_(std::move(previous)),
+          backup_(std::move(backup)),
           target_(std::move(target)) {}
 
     PosixSaveFile(const PosixSaveFile&) = delete;
@@ -401,7 +500,7 @@ public:
 
     ~PosixSaveFile() override {
         if (inPlace_) {
-            if (!committed_) PutBackPrevious();
+            if (!committed_ && !backup_.empty()) PutBackOldContent();
             return;
         }
         // Remove the new file only if the name still leads to it; one without a name goes as its
@@ -420,6 +519,7 @@ public:
         if (stored != count) {
             failed_ = true;
             last_ = SystemFailure(FileStep::WriteSave);
+            if (inPlace_) PutBackOldContent();
         }
         return stored == 0 && count > 0 ? -1 : stored;
     }
@@ -432,11 +532,17 @@ public:
             return Failed(FileStep::PutInPlace);
         // The document reaches the device before it takes the save path's place: a write error
         // the device reports only now fails the run, with the old save file still whole.
-        if (settings_.durable && !(Allow(SaveStep::Flush) && FlushFile(out_)))
-            return Failed(FileStep::FlushSave);
+        if (settings_.durable && !(Allow(SaveStep::Flush) && FlushFile(out_))) {
+            Failed(FileStep::FlushSave);
+            if (inPlace_) PutBackOldContent();
+            return false;
+        }
         if (inPlace_) {
-            if (!out_.Close()) return Failed(FileStep::WriteSave);
+            // The new content is on the device: the old one is no longer needed. A backup that
+            // cannot be removed is found, and reported, by the next run.
             committed_ = true;
+            if (Allow(SaveStep::RemoveBackup)) ::unlink(backup_.c_str());
+            if (!out_.Close()) return Failed(FileStep::WriteSave);
             return true;
         }
         if (!PutInPlace()) return false;
@@ -574,19 +680,18 @@ private:
         return total;
     }
 
-    // A run that wrote in place failed: the file gets its old content back (the room it took is
-    // free again, since the file was emptied).
-    void PutBackPrevious() {
-        if (!out_) out_ = OpenFile(target_, O_WRONLY | O_NOFOLLOW);  // closed by a failed Commit
-        if (!out_ || ::ftruncate(out_.Get(), 0) != 0) return;
-        for (std::size_t done = 0; done < previous_.size();) {
-            const ssize_t put = ::pwrite(out_.Get(), previous_.data() + done, previous_.size() - done,
-                                         static_cast<off_t>(done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) return;
-            done += static_cast<std::size_t>(put);
+    // A run that wrote in place failed: the file gets its old content back from the backup, which
+    // then goes. Where that fails (another program took the room meanwhile), the backup stays, and
+    // the failure names it.
+    void PutBackOldContent() {
+        const fs::path backup = std::exchange(backup_, {});
+        const Fd from = OpenFile(backup, O_RDONLY | O_NOFOLLOW);
+        if (from && ::lseek(out_.Get(), 0, SEEK_SET) == 0 && ::ftruncate(out_.Get(), 0) == 0 &&
+            CopyContent(from, out_) && FlushFile(out_)) {
+            ::unlink(backup.c_str());
+            return;
         }
-        ::fsync(out_.Get());
+        if (last_) last_->backup = backup;
     }
 
     SaveSettings settings_;
@@ -596,7 +701,7 @@ private:
     bool inPlace_ = false;
     bool committed_ = false;
     std::optional<FileFailure> last_;
-    std::string previous_;  // in place: the file's content before the run
+    fs::path backup_;       // in place: the durable copy of the old content, until it is not needed
     fs::path tempPath_;     // empty when writing in place, without a name, or once renamed into place
     int removalSlot_ = -1;  // where a signal finds the name to remove
     struct stat tempStat_ {};
@@ -670,22 +775,6 @@ Fd OpenSaveTarget(const fs::path& target, const struct stat& source, std::option
         return {};
     }
     return fd;
-}
-
-// The most of an old save file that is kept in memory to write it in place: a larger one is
-// refused there rather than put at risk.
-constexpr std::int64_t kMaxKeptInPlace = std::int64_t{64} << 20;
-
-bool ReadWhole(const Fd& fd, std::int64_t size, std::string& content) {
-    content.resize(static_cast<std::size_t>(size));
-    for (std::size_t done = 0; done < content.size();) {
-        const ssize_t got =
-            ::pread(fd.Get(), content.data() + done, content.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
 }
 
 // Makes the new file in `folder`, for its owner alone and locked: without a name where the file
@@ -790,6 +879,11 @@ public:
             held = OpenSaveTarget(target, sourceStat, last_);
             if (!held) return nullptr;
             if (::fstat(held.Get(), &old) != 0) return Refuse(SystemFailure(FileStep::CreateSave));
+            // An earlier run that was writing this file in place was ended: what the file holds may
+            // be half written, and only the user can tell which content to keep.
+            if (auto left = LeftBackup(target, old))
+                return Refuse(
+                    FileFailure(FileStep::CreateSave, FileRefusal::BackupLeftOver, 0, std::move(*left)));
         } else if (errno != ENOENT) {
             return Refuse(SystemFailure(FileStep::CreateSave));
         }
@@ -815,15 +909,19 @@ public:
         }
 
         // No new file can take the save path's place: an existing save file is written in place,
-        // its old content kept aside so that a failed run can put it back.
+        // once a durable copy of its old content is made, which puts it back if the run fails and
+        // outlives a run that is killed.
         if (!held) return Refuse(*noTemp);
-        std::string previous;
-        if (old.st_size > kMaxKeptInPlace)
-            return Refuse(FileFailure(FileStep::Backup, FileRefusal::None, EFBIG));
-        if (!ReadWhole(held, old.st_size, previous)) return Refuse(SystemFailure(FileStep::Backup));
-        if (::ftruncate(held.Get(), 0) != 0) return Refuse(SystemFailure(FileStep::WriteSave));
+        fs::path backup;
+        if (!(Allow(SaveStep::Backup) && MakeBackup(held, target, old, backup)))
+            return Refuse(SystemFailure(FileStep::Backup));
+        if (!(Allow(SaveStep::Empty) && ::ftruncate(held.Get(), 0) == 0)) {
+            const FileFailure failure = SystemFailure(FileStep::WriteSave);
+            ::unlink(backup.c_str());
+            return Refuse(failure);
+        }
         return std::make_unique<PosixSaveFile>(settings_, std::move(held), std::move(target),
-                                               std::move(previous));
+                                               std::move(backup));
     }
 
     std::optional<FileFailure> LastFailure() const override { return last_; }
@@ -842,6 +940,13 @@ private:
         RemoveLeftovers(folder);
     }
     std::nullptr_t Refuse(FileStep step, FileRefusal refusal) { return Refuse(FileFailure(step, refusal)); }
+
+    // A step the test seam refuses fails as an input/output error of the system would.
+    bool Allow(SaveStep step) const {
+        if (!settings_.watch || settings_.watch(step)) return true;
+        errno = EIO;
+        return false;
+    }
 
     // FileExists' answer for nothing that is a file there, and why.
     bool Missing(FileFailure failure) {

@@ -270,7 +270,9 @@ TEST_F(DurableSave, FileThatMayBeWrittenButNotReplacedIsWrittenInPlace) {
         StepLog steps;
         const auto files = MakeFileService(steps.Settings());
         const bool written = Convert(*files, source, target) == RunEnd::Succeeded;
-        const bool inPlace = steps.Folded() == std::vector<SaveStep>{SaveStep::Write, SaveStep::Flush};
+        const bool inPlace =
+            steps.Folded() == std::vector<SaveStep>{SaveStep::Backup, SaveStep::Empty, SaveStep::Write,
+                                                    SaveStep::Flush, SaveStep::RemoveBackup};
         return written && inPlace ? 0 : 1;
     });
     EXPECT_EQ(status, 0);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -540,10 +541,14 @@ private:
     bool ok_ = false;
 };
 
+// The user's state folder, where a backup goes that cannot be made beside its file, is one of
+// the test's own that the unprivileged user may write.
 class InPlace : public Files {
 protected:
     fs::path locked;  // the folder where no file can be made
     fs::path out;
+    fs::path state;
+    fs::path backups;  // where the backups of files in `locked` go
 
     void SetUp() override {
         Files::SetUp();
@@ -551,7 +556,14 @@ protected:
         locked = folder / "locked";
         fs::create_directory(locked);
         out = locked / "out.html";
+        state = folder / "state";
+        fs::create_directory(state);
+        ::chmod(state.c_str(), 0777);
+        backups = state / "kovrin" / "backup";
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     }
+
+    void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
 
     void WriteOut(const std::string& bytes, mode_t mode) {
         folder.Write("locked/out.html", bytes);
@@ -571,12 +583,19 @@ TEST_F(InPlace, WritableSaveFileIsEmptiedAndWrittenInPlace) {
         auto save = files->Create(out, *file);
         ASSERT_NE(save, nullptr);
         EXPECT_FALSE(FileLockHolder(out).Held()) << "the save file is not held";
+        // Before a byte is written, the old content is kept in the state folder, for this user alone.
+        const std::string copy =
+            "out.html." + std::to_string(StatOf(out).st_dev) + "-" + std::to_string(inode) + ".kovrin-backup";
+        EXPECT_EQ(ListFolder(backups), copy);
+        EXPECT_EQ(ReadBytes(backups / copy), std::string(500, 'z'));
+        EXPECT_EQ(StatOf(backups / copy).st_mode & 07777, 0600u);
         document = WriteManyBuffers(*save);
         EXPECT_TRUE(save->Commit());
     }
     EXPECT_TRUE(ReadBytes(out) == document);
     EXPECT_EQ(StatOf(out).st_ino, inode) << "replaced by another file, not written in place";
     EXPECT_EQ(ListFolder(locked), "out.html");
+    EXPECT_EQ(ListFolder(backups), "") << "the backup outlived the run";
 }
 
 TEST_F(InPlace, FailedRunPutsTheOldContentBack) {
@@ -593,6 +612,50 @@ TEST_F(InPlace, FailedRunPutsTheOldContentBack) {
         // The run fails here and drops its save file without committing.
     }
     EXPECT_EQ(ReadBytes(out), old);
+    EXPECT_EQ(ListFolder(backups), "");
+}
+
+// The old content cannot be put back (another program took the room meanwhile, here a file size
+// limit): the backup stays, the failure names it, and it holds the old content whole.
+TEST_F(InPlace, OldContentThatCannotBePutBackStaysInTheBackup) {
+    const std::string old(8000, 'o');
+    WriteOut(old, 0666);
+    std::optional<FileFailure> failure;
+    {
+        NoNewFilesIn noNewFiles(folder, locked);
+        if (!noNewFiles.Ok()) GTEST_SKIP() << "cannot act as an unprivileged user here";
+        auto file = files->OpenRead(source);
+        ASSERT_NE(file, nullptr);
+        auto save = files->Create(out, *file);
+        ASSERT_NE(save, nullptr);
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_EQ(Write(*save, std::string(5000, 'n')), 4096);
+        failure = save->LastFailure();
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->step, FileStep::WriteSave);
+    EXPECT_EQ(failure->systemError, static_cast<std::uint32_t>(EFBIG));
+    ASSERT_EQ(failure->backup.parent_path(), backups);
+    EXPECT_EQ(ReadBytes(failure->backup), old);
+}
+
+// A backup that an earlier run left (it was killed while writing in place): the file may be half
+// written, so no run writes it until the user has chosen; a backup of another user's is not one.
+TEST_F(Saving, BackupThatAnEarlierRunLeftStopsTheSaveAndIsNamed) {
+    const fs::path out = folder.Write("out.html", "half written");
+    const fs::path backup = folder.Write(".out.html.kovrin-backup", "the old page");
+    EXPECT_EQ(Create(out), nullptr);
+    ASSERT_TRUE(files->LastFailure().has_value());
+    EXPECT_EQ(*files->LastFailure(),
+              FileFailure(FileStep::CreateSave, FileRefusal::BackupLeftOver, 0, backup));
+    EXPECT_EQ(ReadBytes(out), "half written");
+    EXPECT_EQ(ReadBytes(backup), "the old page");
+
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(backup.c_str(), 65534, 65534), 0);
+    auto save = Create(out);
+    ASSERT_NE(save, nullptr) << "another user's file was taken for a backup of this user's";
 }
 
 struct InPlaceRefusalCase {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,9 +55,15 @@ struct Case {
     std::vector<fs::path> immutable;
     std::string skip;  // why the row cannot run on this machine
 
+    // A save file written in place keeps its backup, where none can be made beside it, in a state
+    // folder of the row's own rather than the user's.
+    Case() { ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1); }
     ~Case() {
+        ::unsetenv("XDG_STATE_HOME");
         for (const auto& path : immutable) testing::SetImmutable(path, false);
     }
+    Case(const Case&) = delete;
+    Case& operator=(const Case&) = delete;
 
     // Puts the save folder on a tmpfs of `bytes` bytes.
     bool MountSaveFolder(std::size_t bytes) {

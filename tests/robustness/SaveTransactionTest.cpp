@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -319,9 +320,15 @@ std::string StepName(SaveStep step) {
         case SaveStep::FlushFolder:
             return "FlushFolder";
         case SaveStep::SyncFileSystem:
+            return "SyncFileSystem";
+        case SaveStep::Backup:
+            return "Backup";
+        case SaveStep::Empty:
+            return "Empty";
+        case SaveStep::RemoveBackup:
             break;
     }
-    return "SyncFileSystem";
+    return "RemoveBackup";
 }
 
 const std::string kOldPage = "the old page\r\n";
@@ -425,6 +432,101 @@ TEST_P(KillAtEveryStep, LosesNothingAndLeavesNothingAfterTheNextRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KillAtEveryStep, ::testing::Values(SIGKILL, SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& row) { return std::string("SIG") + ::sigabbrev_np(row.param); });
+
+// Runs a conversion of `source` into `save` as nobody, telling `watch` of every step: 0 when it
+// succeeded, 3 when it stopped at the backup that an earlier run left (`backup`), 1 otherwise.
+int ConvertAsNobody(const fs::path& source, const fs::path& save, const fs::path& backup,
+                    const std::function<bool(SaveStep)>& watch) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        const auto files = platform::MakeFileService({true, watch, true});
+        testing::ScriptedMessages messages;
+        const RunEnd end =
+            RunConversion(source, save, ConversionOptions{}, messages, *files, testing::BytesAsTyped());
+        const auto& failure = messages.shown.back().failure;
+        const bool leftOver =
+            failure && *failure == FileFailure(FileStep::CreateSave, FileRefusal::BackupLeftOver, 0, backup);
+        ::_exit(end == RunEnd::Succeeded ? 0 : leftOver ? 3 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A save file written in place (another user's file in a shared folder, which may be written but
+// not replaced), its run killed just before each step: the old content is never lost. Until the
+// backup is made the file holds it, from then on the backup does, whatever the file holds; the
+// next run stops and names the backup, and once the user has put it back as the message says,
+// the old page is whole, and a run saves the page and leaves nothing.
+class KillWritingInPlace : public ::testing::TestWithParam<int> {};
+
+TEST_P(KillWritingInPlace, NeverLosesTheOldContent) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to make a file that another user may only write";
+    const int signal = GetParam();
+    const std::vector<SaveStep> steps{SaveStep::Backup, SaveStep::Empty, SaveStep::Write, SaveStep::Flush,
+                                      SaveStep::RemoveBackup};
+    for (std::size_t kill = 0; kill < steps.size(); ++kill) {
+        const std::string where = "in place, before " + StepName(steps[kill]);
+        SCOPED_TRACE(where);
+        TempFolder folder;
+        ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+        const fs::path source = folder.Write("in.txt", testing::kExampleSource);
+        ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
+        const fs::path shared = folder / "shared";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const fs::path save = folder.Write("shared/out.html", kOldPage);
+        ASSERT_EQ(::chmod(save.c_str(), 0666), 0);
+        const fs::path backup = shared / ".out.html.kovrin-backup";
+
+        std::size_t at = 0;
+        bool first = true;
+        SaveStep last = SaveStep::SyncFileSystem;
+        const int killed = ConvertAsNobody(source, save, backup, [&](SaveStep step) {
+            if (!first && step == last) return true;  // a write after the first
+            if (!first) ++at;
+            first = false;
+            last = step;
+            if (at == kill) ::raise(signal);
+            return true;
+        });
+        ASSERT_EQ(killed, 128 + signal) << "the run was not ended by the signal";
+
+        const std::string page = ReadBytes(save);
+        EXPECT_TRUE(page == kOldPage || page.empty() || page == testing::kExampleDocument)
+            << "the save file holds a broken page";
+        const bool backupLeft = fs::exists(backup);
+        if (backupLeft) {
+            EXPECT_EQ(ReadBytes(backup), kOldPage) << "the backup does not hold the old page";
+        } else {
+            EXPECT_EQ(page, kOldPage) << "the old page is gone";
+        }
+        const std::string left = testing::ListFolder(shared);
+
+        if (backupLeft) {
+            EXPECT_EQ(ConvertAsNobody(source, save, backup, {}), 3)
+                << "the next run did not stop at the backup";
+            std::ofstream(save, std::ios::binary | std::ios::trunc) << ReadBytes(backup);
+            fs::remove(backup);
+            EXPECT_EQ(ReadBytes(save), kOldPage);
+        }
+        EXPECT_EQ(ConvertAsNobody(source, save, backup, {}), 0);
+        EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
+        EXPECT_EQ(testing::ListFolder(shared), "out.html") << "a file was left";
+        ::testing::Test::RecordProperty(
+            "kill " + std::string(::sigabbrev_np(signal)) + ", " + where,
+            std::string(page == kOldPage ? "old page"
+                        : page.empty()   ? "empty page"
+                                         : "new page") +
+                ", left: " + left +
+                (backupLeft ? "; the next run names the backup, put back it gives the old page" : ""));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KillWritingInPlace, ::testing::Values(SIGKILL, SIGTERM),
                          [](const auto& row) { return std::string("SIG") + ::sigabbrev_np(row.param); });
 
 // Files that runs killed long ago left beside save paths (".kovrin-*.tmp", this version's and older
