@@ -10,6 +10,7 @@ namespace kovrin::platform {
 
 // A step by which a save file reaches the disk and takes the save path's place.
 enum class SaveStep {
+    NewFile,      // the new file is made beside the save path (refused: none can be made there)
     Write,        // a piece of the document is handed to the system
     Attributes,   // the new file gets the save file's permission bits
     Flush,        // the document is written out to the device
@@ -85,7 +86,8 @@ struct SaveSettings {
 //   not replaced (another owner's file in a folder with the sticky bit, such as /tmp), it is
 //   written in place: first a copy of its old content is made and flushed with its name (Linux:
 //   ".NAME.kovrin-backup" beside it where the folder lets this user make a file, else
-//   kovrin/backup/ in the user's state folder, $XDG_STATE_HOME or ~/.local/state), then it is
+//   kovrin/backup/ in the user's state folder, $XDG_STATE_HOME or ~/.local/state; Windows: the
+//   same name beside it, else %LOCALAPPDATA%\Kovrin\backup, written through), then it is
 //   emptied and written; Commit flushes it and removes the copy. A failed run puts the old content
 //   back from the copy and removes it (where that fails the copy stays, named in the failure), so
 //   a run that is killed at any moment leaves the old content in the copy. Create refuses a save

@@ -895,7 +895,9 @@ public:
             fs::path tempPath;
             struct stat tempStat {};
             const SignalsHeld signalsHeld;
-            if (Fd temp = MakeTempFile(folder, settings_.namelessTemporary, tempPath, tempStat)) {
+            if (Fd temp = Allow(SaveStep::NewFile)
+                              ? MakeTempFile(folder, settings_.namelessTemporary, tempPath, tempStat)
+                              : Fd()) {
                 const int removalSlot = tempPath.empty() ? -1 : SignalRemoval::Add(tempPath);
                 // The replaced file's permission bits, or those a new file gets.
                 const mode_t permissions = held ? old.st_mode & 07777 : 0666 & ~CreationMask();

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kovrin::platform {
 namespace {
@@ -23,10 +24,6 @@ namespace fs = std::filesystem;
 // The most moved in one ReadFile or WriteFile call. The API counts in 32 bits, and network
 // redirectors have refused single transfers of more than about 64 MiB.
 constexpr std::int64_t kMaxTransfer = std::int64_t{16} << 20;
-
-// The most of an old save file that is kept in memory to write it in place: a larger one is
-// refused there rather than put at risk.
-constexpr std::int64_t kMaxKeptInPlace = std::int64_t{64} << 20;
 
 // Owns a Win32 file handle and closes it when dropped.
 class Handle {
@@ -293,6 +290,89 @@ private:
     std::optional<FileFailure> last_;
 };
 
+// Copies the whole content of `from` to `to` from their starts; false when a read or a write fails.
+bool CopyContent(HANDLE from, HANDLE to) {
+    constexpr std::int64_t kPiece = std::int64_t{1} << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    for (std::int64_t at = 0;;) {
+        const std::int64_t got = ReadAtOffset(from, at, buffer.get(), kPiece);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (WriteAll(to, buffer.get(), got) != got) return false;
+        at += got;
+    }
+}
+
+// Where the backup of a save file written in place is kept: beside it, or in the user's local
+// application data under Kovrin\backup, named after the file and its identity, which writing in
+// place keeps.
+std::wstring BackupBeside(const std::wstring& target) {
+    const auto slash = target.find_last_of(L"\\/");
+    const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    return LongForm(Folder(target) + L"\\." + name + L".kovrin-backup");
+}
+
+std::optional<std::wstring> BackupInStateFolder(const std::wstring& target, const FileIdentity& identity) {
+    wchar_t local[MAX_PATH];
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::nullopt;
+    const auto slash = target.find_last_of(L"\\/");
+    const std::wstring name =
+        (slash == std::wstring::npos ? target : target.substr(slash + 1)).substr(0, 120);
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    std::wstring key;
+    for (const unsigned char byte : identity.id) {
+        key.push_back(kHex[byte >> 4]);
+        key.push_back(kHex[byte & 15]);
+    }
+    return LongForm(std::wstring(local, length) + L"\\Kovrin\\backup\\" + name + L"." +
+                    std::to_wstring(identity.volume) + L"-" + key + L".kovrin-backup");
+}
+
+std::vector<std::wstring> BackupPlaces(const std::wstring& target, const FileIdentity& identity) {
+    std::vector<std::wstring> places{BackupBeside(target)};
+    if (auto inState = BackupInStateFolder(target, identity)) places.push_back(std::move(*inState));
+    return places;
+}
+
+// The backup that an earlier run left of the save file at `target`, writing it in place when it
+// was ended: its path, or nothing.
+std::optional<std::wstring> LeftBackup(const std::wstring& target, const FileIdentity& identity) {
+    for (std::wstring& place : BackupPlaces(target, identity)) {
+        const DWORD attributes = ::GetFileAttributesW(place.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return std::move(place);
+    }
+    return std::nullopt;
+}
+
+// Makes a copy of the save file `held` before it is written in place, written through to the
+// device: beside it where the folder lets this user make a file, else in the local application
+// data. False (GetLastError set) when no copy can be made anywhere.
+bool MakeBackup(HANDLE held, const std::wstring& target, const FileIdentity& identity, std::wstring& path) {
+    const std::vector<std::wstring> places = BackupPlaces(target, identity);
+    DWORD error = ERROR_ACCESS_DENIED;
+    for (const std::wstring& place : places) {
+        if (place != places.front()) {
+            const std::wstring backupFolder = Folder(place);
+            ::CreateDirectoryW(Folder(backupFolder).c_str(), nullptr);
+            ::CreateDirectoryW(backupFolder.c_str(), nullptr);
+        }
+        Handle copy = Open(place, GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_WRITE_THROUGH);
+        if (copy && CopyContent(held, copy.Get()) && ::FlushFileBuffers(copy.Get()) && copy.Close()) {
+            path = place;
+            return true;
+        }
+        error = ::GetLastError();
+        if (copy) {
+            copy.Reset();
+            ::DeleteFileW(place.c_str());
+        }
+    }
+    ::SetLastError(error);
+    return false;
+}
+
 // The save file: either a new file in the save file's folder that Commit puts in place, or (where
 // no new file could be made there) the save file itself, emptied and written in place, with its
 // old content kept aside to put back if the run fails.
@@ -310,16 +390,17 @@ public:
           held_(std::move(held)),
           target_(std::move(target)) {}
 
-    // Writes straight into the (already emptied) save file, which held `previous`.
-    Win32SaveFile(const SaveSettings& settings, Handle inPlace, std::string previous)
-        : settings_(settings), out_(std::move(inPlace)), inPlace_(true), previous_(std::move(previous)) {}
+    // Writes straight into the (already emptied) save file, whose old content the copy at `backup`
+    // holds until the new content is flushed.
+    Win32SaveFile(const SaveSettings& settings, Handle inPlace, std::wstring backup)
+        : settings_(settings), out_(std::move(inPlace)), inPlace_(true), backup_(std::move(backup)) {}
 
     Win32SaveFile(const Win32SaveFile&) = delete;
     Win32SaveFile& operator=(const Win32SaveFile&) = delete;
 
     ~Win32SaveFile() override {
         if (inPlace_) {
-            if (!committed_) PutBackPrevious();
+            if (!committed_ && !backup_.empty()) PutBackOldContent();
             return;
         }
         if (tempPath_.empty()) return;
@@ -338,6 +419,7 @@ public:
         if (stored != count) {
             failed_ = true;
             last_ = SystemFailure(FileStep::WriteSave);
+            if (inPlace_) PutBackOldContent();
         }
         return stored == 0 && count > 0 ? -1 : stored;
     }
@@ -347,11 +429,17 @@ public:
         // On the device before it takes the save path's place, so that a power cut leaves either
         // the old file or the whole new one, and a write error the device reports late fails the
         // run with the old save file still whole.
-        if (settings_.durable && !(Allow(SaveStep::Flush) && ::FlushFileBuffers(out_.Get())))
-            return Failed(FileStep::FlushSave);
+        if (settings_.durable && !(Allow(SaveStep::Flush) && ::FlushFileBuffers(out_.Get()))) {
+            Failed(FileStep::FlushSave);
+            if (inPlace_) PutBackOldContent();
+            return false;
+        }
         if (inPlace_) {
-            if (!out_.Close()) return Failed(FileStep::WriteSave);
+            // The new content is on the device: the old one is no longer needed. A backup that
+            // cannot be removed is found, and reported, by the next run.
             committed_ = true;
+            if (Allow(SaveStep::RemoveBackup)) ::DeleteFileW(backup_.c_str());
+            if (!out_.Close()) return Failed(FileStep::WriteSave);
             return true;
         }
         // The system stops deleting the new file only for the moment it is put in place; a
@@ -428,15 +516,20 @@ private:
         return false;
     }
 
-    // A run that wrote in place failed: the file gets its old content back.
-    void PutBackPrevious() {
-        if (!out_) return;  // closed by a Commit whose close failed: nothing more can be done
+    // A run that wrote in place failed: the file gets its old content back from the backup, which
+    // then goes. Where that fails, the backup stays, and the failure names it.
+    void PutBackOldContent() {
+        const std::wstring backup = std::exchange(backup_, {});
+        Handle from = Open(backup, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
         LARGE_INTEGER start{};
-        if (!::SetFilePointerEx(out_.Get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(out_.Get()))
+        if (from && ::SetFilePointerEx(out_.Get(), start, nullptr, FILE_BEGIN) &&
+            ::SetEndOfFile(out_.Get()) && CopyContent(from.Get(), out_.Get()) &&
+            ::FlushFileBuffers(out_.Get())) {
+            from.Reset();  // an open file is not deleted
+            ::DeleteFileW(backup.c_str());
             return;
-        if (WriteAll(out_.Get(), previous_.data(), static_cast<std::int64_t>(previous_.size())) ==
-            static_cast<std::int64_t>(previous_.size()))
-            ::FlushFileBuffers(out_.Get());
+        }
+        if (last_) last_->backup = fs::path(backup);
     }
 
     SaveSettings settings_;
@@ -446,7 +539,7 @@ private:
     bool inPlace_ = false;
     bool committed_ = false;
     std::optional<FileFailure> last_;
-    std::string previous_;   // in place: the file's content before the run
+    std::wstring backup_;    // in place: the copy of the old content, until it is not needed
     std::wstring tempPath_;  // empty when writing in place, or once moved into place
     FileIdentity tempIdentity_;
     Handle held_;
@@ -498,11 +591,6 @@ void RemoveLeftovers(const std::wstring& folder) {
              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
-}
-
-bool ReadWhole(HANDLE handle, std::int64_t size, std::string& content) {
-    content.resize(static_cast<std::size_t>(size));
-    return ReadAtOffset(handle, 0, content.data(), size) == size;
 }
 
 // The name that finally holds the file open at `handle`, symbolic links resolved.
@@ -600,31 +688,40 @@ public:
                 if (!held || !IdentityOf(held.Get(), now)) return Refuse(SystemFailure(FileStep::CreateSave));
                 if (!(now == heldIdentity))
                     return Refuse(FileFailure(FileStep::CreateSave, FileRefusal::Appeared));
+                // An earlier run that was writing this file in place was ended: what the file holds
+                // may be half written, and only the user can tell which content to keep.
+                if (auto left = LeftBackup(target, heldIdentity))
+                    return Refuse(
+                        FileFailure(FileStep::CreateSave, FileRefusal::BackupLeftOver, 0, fs::path(*left)));
             }
         }
 
         RemoveLeftoversOnce(Folder(target));
         std::wstring tempPath;
         FileIdentity tempIdentity;
-        if (Handle temp = MakeTempFile(Folder(target), tempPath, tempIdentity)) {
-            return std::make_unique<Win32SaveFile>(settings_, mode, std::move(temp), std::move(tempPath),
-                                                   tempIdentity, std::move(held), std::move(target));
+        if (Allow(SaveStep::NewFile)) {
+            if (Handle temp = MakeTempFile(Folder(target), tempPath, tempIdentity)) {
+                return std::make_unique<Win32SaveFile>(settings_, mode, std::move(temp), std::move(tempPath),
+                                                       tempIdentity, std::move(held), std::move(target));
+            }
         }
         const FileFailure noTemp = SystemFailure(FileStep::CreateSave);
 
-        // No new file can be made in the folder: an existing save file is written in place, its
-        // old content kept aside so that a failed run can put it back.
-        LARGE_INTEGER size{};
-        std::string previous;
-        LARGE_INTEGER start{};
+        // No new file can be made in the folder: an existing save file is written in place, once a
+        // copy of its old content is made, which puts it back if the run fails and outlives a run
+        // that is ended.
         if (!held) return Refuse(noTemp);
-        if (!::GetFileSizeEx(held.Get(), &size)) return Refuse(SystemFailure(FileStep::Backup));
-        if (size.QuadPart > kMaxKeptInPlace)
-            return Refuse(FileFailure(FileStep::Backup, FileRefusal::None, ERROR_FILE_TOO_LARGE));
-        if (!ReadWhole(held.Get(), size.QuadPart, previous)) return Refuse(SystemFailure(FileStep::Backup));
-        if (!::SetFilePointerEx(held.Get(), start, nullptr, FILE_BEGIN) || !::SetEndOfFile(held.Get()))
-            return Refuse(SystemFailure(FileStep::WriteSave));
-        return std::make_unique<Win32SaveFile>(settings_, std::move(held), std::move(previous));
+        std::wstring backup;
+        if (!(Allow(SaveStep::Backup) && MakeBackup(held.Get(), target, heldIdentity, backup)))
+            return Refuse(SystemFailure(FileStep::Backup));
+        LARGE_INTEGER start{};
+        if (!(Allow(SaveStep::Empty) && ::SetFilePointerEx(held.Get(), start, nullptr, FILE_BEGIN) &&
+              ::SetEndOfFile(held.Get()))) {
+            const FileFailure failure = SystemFailure(FileStep::WriteSave);
+            ::DeleteFileW(backup.c_str());
+            return Refuse(failure);
+        }
+        return std::make_unique<Win32SaveFile>(settings_, std::move(held), std::move(backup));
     }
 
     std::optional<FileFailure> LastFailure() const override { return last_; }
@@ -633,6 +730,13 @@ private:
     std::nullptr_t Refuse(FileFailure failure) {
         last_ = std::move(failure);
         return nullptr;
+    }
+
+    // A step the test seam refuses fails as an input/output error of the system would.
+    bool Allow(SaveStep step) const {
+        if (!settings_.watch || settings_.watch(step)) return true;
+        ::SetLastError(ERROR_IO_DEVICE);
+        return false;
     }
 
     // Leftovers of ended runs are looked for once per folder in the life of the service, so that

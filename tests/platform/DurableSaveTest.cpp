@@ -92,28 +92,32 @@ TEST_P(Steps, ComeInTheirOrder) {
 using S = SaveStep;
 INSTANTIATE_TEST_SUITE_P(
     Rows, Steps,
-    ::testing::Values(
-        StepsRow{"NamelessNewFile",
-                 true,
-                 false,
-                 true,
-                 {S::Write, S::Attributes, S::Flush, S::Link, S::FlushFolder}},
-        StepsRow{"NamelessReplacing",
-                 true,
-                 true,
-                 true,
-                 {S::Write, S::Attributes, S::Flush, S::Link, S::Rename, S::FlushFolder}},
-        StepsRow{"NamedNewFile",
-                 false,
-                 false,
-                 true,
-                 {S::Write, S::Attributes, S::Flush, S::Rename, S::FlushFolder}},
-        StepsRow{"NamedReplacing",
-                 false,
-                 true,
-                 true,
-                 {S::Write, S::Attributes, S::Flush, S::Rename, S::FlushFolder}},
-        StepsRow{"WithoutTheFlushes", true, true, false, {S::Write, S::Attributes, S::Link, S::Rename}}),
+    ::testing::Values(StepsRow{"NamelessNewFile",
+                               true,
+                               false,
+                               true,
+                               {S::NewFile, S::Write, S::Attributes, S::Flush, S::Link, S::FlushFolder}},
+                      StepsRow{"NamelessReplacing",
+                               true,
+                               true,
+                               true,
+                               {S::NewFile, S::Write, S::Attributes, S::Flush, S::Link, S::Rename,
+                                S::FlushFolder}},
+                      StepsRow{"NamedNewFile",
+                               false,
+                               false,
+                               true,
+                               {S::NewFile, S::Write, S::Attributes, S::Flush, S::Rename, S::FlushFolder}},
+                      StepsRow{"NamedReplacing",
+                               false,
+                               true,
+                               true,
+                               {S::NewFile, S::Write, S::Attributes, S::Flush, S::Rename, S::FlushFolder}},
+                      StepsRow{"WithoutTheFlushes",
+                               true,
+                               true,
+                               false,
+                               {S::NewFile, S::Write, S::Attributes, S::Link, S::Rename}}),
     testing::RowName());
 
 struct FailingStepRow {
@@ -160,9 +164,9 @@ TEST_F(DurableSave, FolderThatCannotBeFlushedIsFlushedWithItsFileSystem) {
     log.failing = {SaveStep::FlushFolder};
     const auto files = MakeFileService(log.Settings());
     ASSERT_EQ(Convert(*files, source, save), RunEnd::Succeeded);
-    EXPECT_EQ(log.Folded(),
-              (std::vector<SaveStep>{SaveStep::Write, SaveStep::Attributes, SaveStep::Flush, SaveStep::Link,
-                                     SaveStep::FlushFolder, SaveStep::SyncFileSystem}));
+    EXPECT_EQ(log.Folded(), (std::vector<SaveStep>{SaveStep::NewFile, SaveStep::Write, SaveStep::Attributes,
+                                                   SaveStep::Flush, SaveStep::Link, SaveStep::FlushFolder,
+                                                   SaveStep::SyncFileSystem}));
     EXPECT_EQ(ReadBytes(save), testing::kExampleDocument);
 }
 
@@ -222,6 +226,54 @@ INSTANTIATE_TEST_SUITE_P(
                       PrivateRow{"NamedReplacingAFileReadableByAll", false, true, 0, 0644},
                       PrivateRow{"NamelessNewFileWithoutAUmask", true, false, 0, 0666},
                       PrivateRow{"NamelessReplacingAFileReadableByAll", true, true, 0, 0644}),
+    testing::RowName());
+
+// Where no new file can be made beside the save file (the seam refuses it), an existing save file
+// is written in place: a backup of its old content first, then the file emptied and written,
+// flushed, and the backup removed. Each failing step leaves the old content in the save file and
+// no backup; a backup that cannot be removed after success is found by the next run.
+struct InPlaceRow {
+    const char* name;
+    std::vector<SaveStep> failing;  // NewFile always, and these
+    bool succeeds;
+    std::string listing;  // the folder afterwards
+};
+
+class InPlaceSteps : public DurableSave, public ::testing::WithParamInterface<InPlaceRow> {};
+
+TEST_P(InPlaceSteps, KeepTheOldContentUntilTheNewIsFlushed) {
+    const InPlaceRow& row = GetParam();
+    folder.Write("out.html", "the old page");
+    struct stat before {};
+    ASSERT_EQ(::stat(save.c_str(), &before), 0);
+    log.failing = row.failing;
+    log.failing.push_back(SaveStep::NewFile);
+    const auto files = MakeFileService(log.Settings());
+    EXPECT_EQ(Convert(*files, source, save), row.succeeds ? RunEnd::Succeeded : RunEnd::Failed);
+    if (row.failing.empty()) {
+        EXPECT_EQ(log.Folded(),
+                  (std::vector<SaveStep>{SaveStep::NewFile, SaveStep::Backup, SaveStep::Empty,
+                                         SaveStep::Write, SaveStep::Flush, SaveStep::RemoveBackup}));
+    }
+    EXPECT_EQ(ReadBytes(save), row.succeeds ? testing::kExampleDocument : "the old page");
+    struct stat after {};
+    ASSERT_EQ(::stat(save.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+    EXPECT_EQ(folder.Listing(), row.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InPlaceSteps,
+    ::testing::Values(
+        InPlaceRow{"written", {}, true, "in.txt out.html"},
+        InPlaceRow{"failedBackupChangesNothing", {SaveStep::Backup}, false, "in.txt out.html"},
+        InPlaceRow{"failedEmptyingChangesNothing", {SaveStep::Empty}, false, "in.txt out.html"},
+        InPlaceRow{"failedWritePutsTheOldContentBack", {SaveStep::Write}, false, "in.txt out.html"},
+        InPlaceRow{"failedFlushPutsTheOldContentBack", {SaveStep::Flush}, false, "in.txt out.html"},
+        InPlaceRow{"backupNotRemovedStays",
+                   {SaveStep::RemoveBackup},
+                   true,
+                   ".out.html.kovrin-backup in.txt out.html"}),
     testing::RowName());
 
 // Runs `body` in a child process that has given up the superuser's rights; its exit status.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -550,6 +551,119 @@ TEST(KillAtEveryStep, LosesNothingAndLeavesNothingAfterTheNextRun) {
         }
     }
 }
+
+// Runs a conversion of FOLDER\in.txt into FOLDER\out.html in another process that ends itself at
+// once before step `step` of its save (see kill_at_step_win32.cpp); its exit status: 99 ended, 0
+// succeeded, 1 failed.
+DWORD RunEndedAt(const fs::path& folder, int step, bool inPlace) {
+    const fs::path program = kovrin::testing::ProgramBesideThisOne(L"kovrin-test-kill-at-step.exe");
+    std::vector<std::wstring> args{folder.native(), std::to_wstring(step)};
+    if (inPlace) args.emplace_back(L"in-place");
+    std::wstring line = kovrin::testing::CommandLine(program, args);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                          nullptr, &startup, &started))
+        return 1000;
+    ::CloseHandle(started.hThread);
+    const OwnedHandle process(started.hProcess);
+    ::WaitForSingleObject(process.Get(), INFINITE);
+    DWORD status = 1001;
+    ::GetExitCodeProcess(process.Get(), &status);
+    return status;
+}
+
+// A save file written in place (no new file could be made beside it), its run ended at once before
+// each step: the old content is never lost. Until the backup is made the file holds it, from then
+// on the backup does; the next run stops and names the backup, and once the user has put it back
+// as the message says, the old page is whole and a run saves and leaves nothing.
+TEST(KillAtEveryStep, WritingInPlaceNeverLosesTheOldContent) {
+    const std::string old = "the old page";
+    DWORD status = 99;
+    for (int step = 0; status == 99 && step < 20; ++step) {
+        SCOPED_TRACE("in place, step " + std::to_string(step));
+        TempFolder folder;
+        folder.Write("in.txt", kSource);
+        const fs::path save = folder.Write("out.html", old);
+        const fs::path backup = folder / ".out.html.kovrin-backup";
+        status = RunEndedAt(folder.Path(), step, true);
+        ASSERT_TRUE(status == 99 || status == 0) << "exit status " << status;
+        if (status == 0) break;
+
+        const std::string page = ReadBytes(save);
+        EXPECT_TRUE(page == old || page.empty() || page.starts_with("<html>")) << "a broken page: " << page;
+        const bool backupLeft = fs::exists(backup);
+        if (backupLeft) {
+            EXPECT_EQ(ReadBytes(backup), old) << "the backup does not hold the old page";
+        } else {
+            EXPECT_EQ(page, old) << "the old page is gone";
+        }
+        const std::string left = folder.Listing();
+        ::testing::Test::RecordProperty(
+            "kill TerminateProcess, in place, before step " + std::to_string(step),
+            std::string(page == old    ? "old page"
+                        : page.empty() ? "empty page"
+                                       : "new page") +
+                ", left: " + left);
+
+        if (backupLeft) {
+            EXPECT_EQ(RunEndedAt(folder.Path(), 100, false), 1u) << "the next run did not stop at the backup";
+            std::ofstream(save, std::ios::binary | std::ios::trunc) << ReadBytes(backup);
+            fs::remove(backup);
+            EXPECT_EQ(ReadBytes(save), old);
+        }
+        EXPECT_EQ(RunEndedAt(folder.Path(), 100, false), 0u);
+        EXPECT_TRUE(ReadBytes(save).starts_with("<html>"));
+        EXPECT_EQ(folder.Listing(), "in.txt out.html") << "a file was left";
+    }
+    EXPECT_EQ(status, 0u) << "the run never got to its end";
+}
+
+// Where no new file can be made beside the save file (the seam refuses it), the save file is
+// written in place after a copy of its old content is made beside it; each failing step leaves the
+// old content in the save file and no copy.
+struct InPlaceRow {
+    const char* name;
+    std::optional<SaveStep> failing;  // besides NewFile
+    bool succeeds;
+    std::string listing;
+};
+void PrintTo(const InPlaceRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class InPlaceSteps : public Saving, public ::testing::WithParamInterface<InPlaceRow> {};
+
+TEST_P(InPlaceSteps, KeepTheOldContentUntilTheNewIsFlushed) {
+    const InPlaceRow& row = GetParam();
+    const fs::path out = folder.Write("out.html", "the old page");
+    SaveSettings settings;
+    settings.watch = [&](SaveStep step) { return step != SaveStep::NewFile && step != row.failing; };
+    const auto seamed = MakeFileService(settings);
+    auto save = seamed->Create(out, *opened);
+    if (!save) {
+        EXPECT_FALSE(row.succeeds);
+    } else {
+        const bool written = Write(*save, "new page") == 8;
+        EXPECT_EQ(written && save->Commit(), row.succeeds);
+        save.reset();
+    }
+    EXPECT_EQ(ReadBytes(out), row.succeeds ? "new page" : "the old page");
+    EXPECT_EQ(folder.Listing(), row.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InPlaceSteps,
+    ::testing::Values(
+        InPlaceRow{"written", SaveStep::Link, true, "in.txt out.html"},
+        InPlaceRow{"failedBackupChangesNothing", SaveStep::Backup, false, "in.txt out.html"},
+        InPlaceRow{"failedEmptyingChangesNothing", SaveStep::Empty, false, "in.txt out.html"},
+        InPlaceRow{"failedWritePutsTheOldContentBack", SaveStep::Write, false, "in.txt out.html"},
+        InPlaceRow{"failedFlushPutsTheOldContentBack", SaveStep::Flush, false, "in.txt out.html"},
+        InPlaceRow{"backupNotRemovedStays", SaveStep::RemoveBackup, true,
+                   ".out.html.kovrin-backup in.txt out.html"}),
+    kovrin::testing::RowName());
 
 }  // namespace
 }  // namespace kovrin::platform

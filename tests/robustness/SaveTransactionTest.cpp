@@ -307,6 +307,8 @@ std::string SetupName(const SaveSetup& setup) {
 
 std::string StepName(SaveStep step) {
     switch (step) {
+        case SaveStep::NewFile:
+            return "NewFile";
         case SaveStep::Write:
             return "Write";
         case SaveStep::Attributes:
