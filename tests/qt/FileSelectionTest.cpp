@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -129,6 +130,9 @@ private slots:
     void oneDialogServesEveryClick();
     void cancelledOpeningKeepsFolderAndTypeOfLastChoice();
     void failureInsideTheRegionShowsTheMessage();
+
+    void encodingOfTheChosenFileIsSelected_data();
+    void encodingOfTheChosenFileIsSelected();
 
     void drop_data();
     void drop();
@@ -345,6 +349,64 @@ void FileSelectionTest::failureInsideTheRegionShowsTheMessage() {
     QCOMPARE(w.txtFile->text(), QStringLiteral("/data/次.txt"));
     QCOMPARE(w.txtSave->text(), QStringLiteral("/data/次.html"));
     QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
+}
+
+void FileSelectionTest::encodingOfTheChosenFileIsSelected_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("dropped");     // dropped on the window, or chosen in the dialog
+    QTest::addColumn<QString>("item");     // the radio button selected afterwards
+    QTest::addColumn<QString>("charset");  // what the run then declares
+    // 議事録は来週の会議で配ります。 in EUC-JP, UTF-8 and UTF-16 with its byte order mark.
+    const QString text = QStringLiteral("議事録は来週の会議で配ります。");
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : text)
+        utf16.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+    QTest::newRow("euc-jp chosen in the dialog")
+        << QByteArray(
+               "\xB5\xC4\xBB\xF6\xCF\xBF\xA4\xCF\xCD\xE8\xBD\xB5\xA4\xCE\xB2\xF1\xB5\xC4\xA4\xC7\xC7\xDB\xA4"
+               "\xEA\xA4\xDE\xA4\xB9\xA1\xA3")
+        << false << QStringLiteral("rbEucJp") << QStringLiteral("euc-jp");
+    QTest::newRow("utf-8 dropped on the window")
+        << text.toUtf8() << true << QStringLiteral("rbUtf8") << QStringLiteral("utf-8");
+    QTest::newRow("utf-16 chosen: utf-8, which the run writes it in")
+        << utf16 << false << QStringLiteral("rbUtf8") << QStringLiteral("utf-8");
+    QTest::newRow("ascii alone can't tell: the selection is kept")
+        << QByteArray("memo\r\n") << true << QStringLiteral("rbShiftJis") << QStringLiteral("shift_jis");
+}
+
+void FileSelectionTest::encodingOfTheChosenFileIsSelected() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, dropped);
+    QFETCH(QString, item);
+    QFETCH(QString, charset);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString source = QDir(root.path()).filePath(QStringLiteral("議事録.txt"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    Window w;
+    w.window->findChild<QRadioButton*>(QStringLiteral("rbShiftJis"))->setChecked(true);
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(source)});
+        QVERIFY(DragAndDrop(w.window.get(), data, Qt::CopyAction).dropAccepted);
+    } else {
+        w.Choose(source);
+    }
+    QVERIFY(w.window->findChild<QRadioButton*>(item)->isChecked());
+    QVERIFY(w.dialogs->messages.empty());
+
+    // The source was closed again: the run holds it and declares what is selected.
+    QTest::mouseClick(w.window->findChild<QPushButton*>(QStringLiteral("btnGo")), Qt::LeftButton);
+    QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(w.dialogs->messages[0].text, QStringLiteral("タグの追加が正常終了しました。"));
+    QFile page(QDir(root.path()).filePath(QStringLiteral("議事録.html")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray meta = "content=\"text/html; charset=" + charset.toLatin1() + "\">";
+    QVERIFY2(page.readAll().contains(meta), meta.constData());
 }
 
 void FileSelectionTest::drop_data() {
