@@ -114,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupRow{
             "EmptyTitleAndHrefGiveNoElements", {"--title", "", "--css", "", "in.txt"}, kDefaultDocument},
         MarkupRow{"EmptyValuesAfterEquals", {"--title=", "--css=", "in.txt"}, kDefaultDocument},
-        MarkupRow{
-            "TitleAndHrefAreNotEscaped",
-            {"--title", " a<b&\"c ", "--css", "x\".css", "--charset", "none", "in.txt"},
-            kHeadOpen + "<title> a<b&\"c </title>\r\n" + Link("x\".css") + kHeadClose + kMarkedPBr + kTail},
+        MarkupRow{"TitleAndHrefHaveTheirMarkupCharactersEscaped",
+                  {"--title", " a<b&\"c> ", "--css", "x\"><script>.css", "--charset", "none", "in.txt"},
+                  kHeadOpen + "<title> a&lt;b&amp;&quot;c&gt; </title>\r\n" +
+                      Link("x&quot;&gt;&lt;script&gt;.css") + kHeadClose + kMarkedPBr + kTail},
         MarkupRow{
             "TitleThatLooksLikeAnOptionIsAValue",
             {"--title", "-x", "in.txt"},
