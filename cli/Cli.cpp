@@ -6,13 +6,14 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "cli/ConsoleMessages.h"
 #include "engine/ConversionRun.h"
 #include "engine/Paths.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
 #include "platform/Unicode.h"
@@ -127,12 +128,6 @@ struct Invocation {
     bool durable = true;
     std::vector<std::string> sources;
 };
-
-// True when both paths name one existing file, by any names.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -301,8 +296,9 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
     ConsoleMessages console(err, in, overwrite);
     const text::SystemTextEncoder encoder;
     const auto files = platform::MakeFileService({invocation.durable, {}});
-    // The save files this call has written, and the sources they were written for.
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> written;
+    // The save files this call has written, by identity (so any name of one is found), and the
+    // sources they were written for: one look-up a source, however many came before.
+    std::unordered_map<platform::FileIdentity, std::filesystem::path, platform::FileIdentityHash> written;
     bool allConverted = true;
     for (const std::string& arg : invocation.sources) {
         const std::filesystem::path source = text::PathFromUtf8OrReplace(arg);
@@ -311,8 +307,9 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
         const std::filesystem::path save = toStandardOutput    ? std::filesystem::path()
                                            : invocation.output ? *invocation.output
                                                                : ProposeSavePath(source);
-        if (const auto earlier = std::find_if(written.begin(), written.end(),
-                                              [&](const auto& w) { return SameFile(w.first, save); });
+        const std::optional<platform::FileIdentity> saveIdentity =
+            written.empty() || toStandardOutput ? std::nullopt : platform::IdentifyFile(save);
+        if (const auto earlier = saveIdentity ? written.find(*saveIdentity) : written.end();
             earlier != written.end()) {
             err << kProgramName << ": " << text::Utf8FromPathOrReplace(source) << ": 保存ファイル "
                 << text::Utf8FromPathOrReplace(save) << " には "
@@ -328,7 +325,9 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
             // that names no file, and a script is told so.
             console.Show({MessageKind::SourceMissing, source, Buttons::Ok});
         }
-        if (end == RunEnd::Succeeded && !toStandardOutput) written.emplace_back(save, source);
+        if (end == RunEnd::Succeeded && !toStandardOutput) {
+            if (const auto identity = platform::IdentifyFile(save)) written.emplace(*identity, source);
+        }
         allConverted = allConverted && end == RunEnd::Succeeded;
     }
     return allConverted ? kAllConverted : kSomeNotConverted;
