@@ -6,13 +6,14 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "cli/ConsoleMessages.h"
 #include "engine/ConversionRun.h"
 #include "engine/Paths.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
 #include "platform/Unicode.h"
@@ -27,8 +28,9 @@ constexpr std::string_view kHelp =
     "使い方: kovrin-convert [OPTIONS] SOURCE...\n"
     "テキストファイル SOURCE に HTML のタグを追加して保存します。\n"
     "\n"
-    "  -o, --output PATH   保存ファイルのパス (SOURCE が一つのときだけ)。省略すると SOURCE の\n"
-    "                      最後の \".\" より前に \".html\" を付けたもの\n"
+    "  -o, --output PATH   保存ファイルのパス (SOURCE が一つのときだけ)。省略すると SOURCE と\n"
+    "                      同じフォルダーで、ファイル名の最後の \".\" より前に \".html\" を付け\n"
+    "                      たもの。先頭のほかに \".\" のない名前では名前の後に付ける\n"
     "  --no-frame          文書の枠 (html, head, body) を付けない\n"
     "  --title TEXT        TEXT の title 要素を付ける (TEXT が空なら付けない)\n"
     "  --charset NAME      iso-2022-jp (既定)、shift_jis、euc-jp、none (meta 要素を付けない)\n"
@@ -126,12 +128,6 @@ struct Invocation {
     bool durable = true;
     std::vector<std::string> sources;
 };
-
-// True when both paths name one existing file, by any names.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -300,8 +296,9 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
     ConsoleMessages console(err, in, overwrite);
     const text::SystemTextEncoder encoder;
     const auto files = platform::MakeFileService({invocation.durable, {}});
-    // The save files this call has written, and the sources they were written for.
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> written;
+    // The save files this call has written, by identity (so any name of one is found), and the
+    // sources they were written for: one look-up a source, however many came before.
+    std::unordered_map<platform::FileIdentity, std::filesystem::path, platform::FileIdentityHash> written;
     bool allConverted = true;
     for (const std::string& arg : invocation.sources) {
         const std::filesystem::path source = text::PathFromUtf8OrReplace(arg);
@@ -310,8 +307,9 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
         const std::filesystem::path save = toStandardOutput    ? std::filesystem::path()
                                            : invocation.output ? *invocation.output
                                                                : ProposeSavePath(source);
-        if (const auto earlier = std::find_if(written.begin(), written.end(),
-                                              [&](const auto& w) { return SameFile(w.first, save); });
+        const std::optional<platform::FileIdentity> saveIdentity =
+            written.empty() || toStandardOutput ? std::nullopt : platform::IdentifyFile(save);
+        if (const auto earlier = saveIdentity ? written.find(*saveIdentity) : written.end();
             earlier != written.end()) {
             err << kProgramName << ": " << text::Utf8FromPathOrReplace(source) << ": 保存ファイル "
                 << text::Utf8FromPathOrReplace(save) << " には "
@@ -327,7 +325,9 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
             // that names no file, and a script is told so.
             console.Show({MessageKind::SourceMissing, source, Buttons::Ok});
         }
-        if (end == RunEnd::Succeeded && !toStandardOutput) written.emplace_back(save, source);
+        if (end == RunEnd::Succeeded && !toStandardOutput) {
+            if (const auto identity = platform::IdentifyFile(save)) written.emplace(*identity, source);
+        }
         allConverted = allConverted && end == RunEnd::Succeeded;
     }
     return allConverted ? kAllConverted : kSomeNotConverted;

@@ -58,12 +58,38 @@ const ConversionOptions& NoMarkup() {
 
 }  // namespace
 
+std::string WithMarkupCharactersEscaped(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
 FileProc MakeFileProc(const ConversionOptions& options, const TextEncoder& encoder) {
     const Encoding head = HeadEncoding(options);
     FileProc engine;
     engine.options = options;
-    engine.options.titleText = encoder.Encode(options.titleText, head);
-    engine.options.cssHref = encoder.Encode(options.cssHref, head);
+    // Escaped as typed, before encoding: the encoded bytes of a two-byte character in ISO-2022-JP
+    // may be these very bytes, and the references the encoder writes must stay references.
+    engine.options.titleText = encoder.Encode(WithMarkupCharactersEscaped(options.titleText), head);
+    engine.options.cssHref = encoder.Encode(WithMarkupCharactersEscaped(options.cssHref), head);
     return engine;
 }
 

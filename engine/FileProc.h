@@ -16,7 +16,7 @@ class SourceReader;
 class FileProc {
 public:
     // The options it follows; the title and href are the bytes the head holds, in the encoding it
-    // is written in (HeadEncoding).
+    // is written in (HeadEncoding), written as they are (MakeFileProc escapes them).
     ConversionOptions options;
 
     // part 0: the head text; any other part: the tail text. Both empty without options.tagHeader.
@@ -41,7 +41,13 @@ public:
     static std::string InsertBr(std::string_view text);
 };
 
-// An engine set to `options`, the title and href encoded by `encoder` in the head's encoding.
+// `text` with & < > and " written as the character references &amp; &lt; &gt; and &quot;, so
+// that it reads as text inside an element or a quoted attribute. Every other byte is kept.
+std::string WithMarkupCharactersEscaped(std::string_view text);
+
+// An engine set to `options`, the title and href as typed (UTF-8) with their markup characters
+// escaped, then encoded by `encoder` in the head's encoding: neither can end its element or
+// attribute early.
 FileProc MakeFileProc(const ConversionOptions& options, const TextEncoder& encoder);
 
 }  // namespace kovrin

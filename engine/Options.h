@@ -26,7 +26,7 @@ constexpr Encoding DeclaredEncoding(std::int32_t index) {
 // The options of a conversion, one set from the window's controls or the command line's options
 // to the markup of each paragraph: every part of the program reads the same fields. They start as
 // the window opens. The title and the style sheet href are UTF-8 as typed; the engine holds them
-// as the bytes the head is written in (FileProc).
+// with their markup characters escaped, as the bytes the head is written in (FileProc).
 struct ConversionOptions {
     bool tagP = true;                // enclose each paragraph in p
     bool tagBr = true;               // mark line breaks with br

@@ -114,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupRow{
             "EmptyTitleAndHrefGiveNoElements", {"--title", "", "--css", "", "in.txt"}, kDefaultDocument},
         MarkupRow{"EmptyValuesAfterEquals", {"--title=", "--css=", "in.txt"}, kDefaultDocument},
-        MarkupRow{
-            "TitleAndHrefAreNotEscaped",
-            {"--title", " a<b&\"c ", "--css", "x\".css", "--charset", "none", "in.txt"},
-            kHeadOpen + "<title> a<b&\"c </title>\r\n" + Link("x\".css") + kHeadClose + kMarkedPBr + kTail},
+        MarkupRow{"TitleAndHrefHaveTheirMarkupCharactersEscaped",
+                  {"--title", " a<b&\"c> ", "--css", "x\"><script>.css", "--charset", "none", "in.txt"},
+                  kHeadOpen + "<title> a&lt;b&amp;&quot;c&gt; </title>\r\n" +
+                      Link("x&quot;&gt;&lt;script&gt;.css") + kHeadClose + kMarkedPBr + kTail},
         MarkupRow{
             "TitleThatLooksLikeAnOptionIsAValue",
             {"--title", "-x", "in.txt"},
@@ -172,8 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SavePathRow{"ExtensionReplaced", "notes.txt", {"notes.txt"}, "notes.html", "notes.html notes.txt"},
         SavePathRow{"CutBeforeTheLastDotOnly", "a.tar.gz", {"a.tar.gz"}, "a.tar.html", "a.tar.gz a.tar.html"},
-        SavePathRow{"NoDotAtAllGivesDotHtml", "README", {"README"}, ".html", ".html README"},
-        SavePathRow{"DotInAFolderNameCounts", "sub.d/plain", {"sub.d/plain"}, "sub.html", "sub.d sub.html"},
+        SavePathRow{"NoDotInTheNameGetsDotHtml", "README", {"README"}, "README.html", "README README.html"},
+        SavePathRow{
+            "LeadingDotIsNoExtension", ".bashrc", {".bashrc"}, ".bashrc.html", ".bashrc .bashrc.html"},
+        // The save file stays in the source's folder, whatever dots the folders' names hold.
+        SavePathRow{"DotInAFolderNameIsKept",
+                    "資料.2024/メモ",
+                    {"資料.2024/メモ"},
+                    "資料.2024/メモ.html",
+                    "資料.2024"},
         SavePathRow{"JapaneseName", "日本語.txt", {"日本語.txt"}, "日本語.html", "日本語.html 日本語.txt"},
         SavePathRow{"ShortOutputOption", "in.txt", {"-o", "out.htm", "in.txt"}, "out.htm", "in.txt out.htm"},
         SavePathRow{
@@ -194,10 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
             "OutputAfterTheSource", "in.txt", {"in.txt", "-o", "out.htm"}, "out.htm", "in.txt out.htm"},
         SavePathRow{
             "DoubleDashLetsASourceBeginWithADash", "-x.txt", {"--", "-x.txt"}, "-x.html", "-x.html -x.txt"},
-        SavePathRow{"DoubleDashThenASourceNamedDashX", "-x", {"--", "-x"}, ".html", "-x .html"},
-        SavePathRow{"DoubleDashThenDashOIsASourceToo", "-o", {"--", "-o"}, ".html", "-o .html"},
+        SavePathRow{"DoubleDashThenASourceNamedDashX", "-x", {"--", "-x"}, "-x.html", "-x -x.html"},
+        SavePathRow{"DoubleDashThenDashOIsASourceToo", "-o", {"--", "-o"}, "-o.html", "-o -o.html"},
         // A lone "-" is standard input; a file of that name is reached by a path.
-        SavePathRow{"FileNamedDashIsReachedByAPath", "-", {"./-"}, ".html", "- .html"}),
+        SavePathRow{"FileNamedDashIsReachedByAPath", "-", {"./-"}, "-.html", "- -.html"}),
     RowName{});
 
 // Usage errors: status 2, the reason on standard error, and nothing converted.
@@ -549,7 +556,7 @@ TEST_P(SameSaveFileTest, SecondSourceIsRefused) {
     folder.Write("a.txt", kSource);
     folder.Write("a.md", "markdown\r\n");
     folder.Write("readme", kSource);
-    folder.Write("notes", "notes\r\n");
+    folder.Write("readme.md", "markdown\r\n");
     const Outcome outcome = RunProgram(folder.Path(), row.args);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
@@ -565,22 +572,22 @@ INSTANTIATE_TEST_SUITE_P(Sources, SameSaveFileTest,
                                                        {"-f", "a.txt", "a.md"},
                                                        "a.html",
                                                        "a.md",
-                                                       "a.html a.md a.txt notes readme"},
-                                           SameSaveRow{"TwoNamesWithoutADot",
-                                                       {"-f", "readme", "notes"},
-                                                       ".html",
-                                                       "notes",
-                                                       ".html a.md a.txt notes readme"},
+                                                       "a.html a.md a.txt readme readme.md"},
+                                           SameSaveRow{"NameWithoutADotAndTheSameWithOne",
+                                                       {"-f", "readme", "readme.md"},
+                                                       "readme.html",
+                                                       "readme.md",
+                                                       "a.md a.txt readme readme.html readme.md"},
                                            SameSaveRow{"TheSameSourceTwice",
                                                        {"a.txt", "a.txt"},
                                                        "a.html",
                                                        "a.txt",
-                                                       "a.html a.md a.txt notes readme"},
+                                                       "a.html a.md a.txt readme readme.md"},
                                            SameSaveRow{"AnotherSpellingOfTheSameFile",
                                                        {"-f", "a.txt", "./a.md"},
                                                        "./a.html",
                                                        "./a.md",
-                                                       "a.html a.md a.txt notes readme"}),
+                                                       "a.html a.md a.txt readme readme.md"}),
                          RowName{});
 
 }  // namespace

@@ -245,8 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProposalRow{"drivePath", u"D:\\data\\memo.txt", u"D:\\data\\memo.html"},
         ProposalRow{"onlyTheLastDotCounts", u"D:\\data\\memo.old.txt", u"D:\\data\\memo.old.html"},
-        ProposalRow{"noDotAtAll", u"D:\\data\\readme", u".html"},
-        ProposalRow{"dotOnlyInAFolderName", u"D:\\rel.2\\readme", u"D:\\rel.html"},
+        ProposalRow{"noDotInTheName", u"D:\\data\\readme", u"D:\\data\\readme.html"},
+        ProposalRow{"dotOnlyInAFolderName", u"D:/rel.2/readme", u"D:/rel.2/readme.html"},
+        ProposalRow{"leadingDotIsNoExtension", u"/home/u/.bashrc", u"/home/u/.bashrc.html"},
         ProposalRow{"alreadyHtmlGivesTheSourceItself", u"/d/page.html", u"/d/page.html"},
         ProposalRow{"japaneseNames", u"/文書/日本語のメモ.txt", u"/文書/日本語のメモ.html"},
         ProposalRow{"halfWidthKatakana", u"/tmp/ﾃｷｽﾄ.txt", u"/tmp/ﾃｷｽﾄ.html"},

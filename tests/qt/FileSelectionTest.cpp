@@ -153,25 +153,27 @@ void FileSelectionTest::proposalOfTheEngine_data() {
                                 << QStringLiteral("D:\\data\\memo.html");
     QTest::newRow("several dots: only the last counts")
         << QStringLiteral("D:\\data\\memo.old.txt") << QStringLiteral("D:\\data\\memo.old.html");
-    QTest::newRow("no dot at all") << QStringLiteral("D:\\data\\readme") << QStringLiteral(".html");
+    QTest::newRow("no dot in the name")
+        << QStringLiteral("/home/user/readme") << QStringLiteral("/home/user/readme.html");
     QTest::newRow("dot only in a folder name")
-        << QStringLiteral("D:\\rel.2\\readme") << QStringLiteral("D:\\rel.html");
+        << QStringLiteral("/home/user/rel.2/readme") << QStringLiteral("/home/user/rel.2/readme.html");
     QTest::newRow("already html: the source itself")
         << QStringLiteral("D:\\data\\page.html") << QStringLiteral("D:\\data\\page.html");
     QTest::newRow("posix path") << QStringLiteral("/home/user/memo.txt")
                                 << QStringLiteral("/home/user/memo.html");
     QTest::newRow("posix hidden folder")
-        << QStringLiteral("/home/user/.notes/readme") << QStringLiteral("/home/user/.html");
-    QTest::newRow("dot file") << QStringLiteral("/home/user/.profile") << QStringLiteral("/home/user/.html");
+        << QStringLiteral("/home/user/.notes/readme") << QStringLiteral("/home/user/.notes/readme.html");
+    QTest::newRow("dot file") << QStringLiteral("/home/user/.profile")
+                              << QStringLiteral("/home/user/.profile.html");
     QTest::newRow("name ending in a dot")
         << QStringLiteral("/home/user/memo.") << QStringLiteral("/home/user/memo.html");
-    QTest::newRow("dot first: nothing kept") << QStringLiteral(".txt") << QStringLiteral(".html");
+    QTest::newRow("dot first: the whole name kept") << QStringLiteral(".txt") << QStringLiteral(".txt.html");
     QTest::newRow("japanese names") << QStringLiteral("/home/user/文書/日本語のメモ.txt")
                                     << QStringLiteral("/home/user/文書/日本語のメモ.html");
     QTest::newRow("japanese drive path")
         << QStringLiteral("D:\\資料\\議事録.old.txt") << QStringLiteral("D:\\資料\\議事録.old.html");
     QTest::newRow("japanese folder with the only dot")
-        << QStringLiteral("D:\\資料.旧\\メモ") << QStringLiteral("D:\\資料.html");
+        << QStringLiteral("/home/user/資料.旧/メモ") << QStringLiteral("/home/user/資料.旧/メモ.html");
     QTest::newRow("half-width katakana")
         << QStringLiteral("/tmp/ﾃｷｽﾄ.txt") << QStringLiteral("/tmp/ﾃｷｽﾄ.html");
     // 表 and ソ end in the byte 0x5C in code page 932; in these paths they are whole characters.
@@ -440,7 +442,7 @@ void FileSelectionTest::drop_data() {
         << QStringLiteral("@/まだない.old.memo") << QStringLiteral("@/まだない.old.html");
     QTest::newRow("a file in a folder with the only dot: the same proposal as a choice")
         << QStringList{QStringLiteral("@/資料.d/readme")} << QString() << copyOrMove << true
-        << QStringLiteral("@/資料.d/readme") << QStringLiteral("@/資料.html");
+        << QStringLiteral("@/資料.d/readme") << QStringLiteral("@/資料.d/readme.html");
     QTest::newRow("a folder: refused, as the dialog chooses no folder")
         << QStringList{QStringLiteral("@/資料.d")} << QString() << copyOrMove << false << kept << kept;
     QTest::newRow("a folder onto the source box: refused, not typed in")
