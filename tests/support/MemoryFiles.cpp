@@ -7,6 +7,7 @@
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
 #include "messages/Messages.h"
+#include "platform/Unicode.h"
 
 namespace kovrin::testing {
 
@@ -110,6 +111,11 @@ Answer ScriptedMessages::Show(const Message& message) {
     const Answer answer = answers.front();
     answers.erase(answers.begin());
     return answer;
+}
+
+std::string BytesAsTyped::Utf8FromUtf16OrReplace(std::string_view utf16, bool bigEndian, bool last,
+                                                 std::size_t& used) const {
+    return text::Utf8FromUtf16BytesOrReplace(utf16, bigEndian, last, used);
 }
 
 std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block,

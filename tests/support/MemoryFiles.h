@@ -59,9 +59,12 @@ public:
 };
 
 // Keeps typed text as it is: the tests' titles and hrefs are already the bytes the page holds.
+// UTF-16 sources are converted as the program converts them.
 class BytesAsTyped final : public TextEncoder {
 public:
     std::string Encode(std::string_view utf8, Encoding) const override { return std::string(utf8); }
+    std::string Utf8FromUtf16OrReplace(std::string_view utf16, bool bigEndian, bool last,
+                                       std::size_t& used) const override;
 };
 
 // A source held in memory that hands out at most `chunk` bytes per read, as a file may.
