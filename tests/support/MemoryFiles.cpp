@@ -119,7 +119,7 @@ std::string BytesAsTyped::Utf8FromUtf16OrReplace(std::string_view utf16, bool bi
 }
 
 std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block,
-                       std::int64_t chunk, std::size_t piece) {
+                       std::int64_t chunk, std::size_t piece, const TextLayout& layout) {
     class GatheringSink final : public ByteSink {
     public:
         using ByteSink::ByteSink;
@@ -134,6 +134,7 @@ std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::si
     FileProc engine;
     engine.options.tagP = tagP;
     engine.options.tagBr = tagBr;
+    engine.layout = layout;
     GatheringSink sink(piece);
     engine.TagBody(reader, sink);
     sink.Flush();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ConversionRun.h"
+#include "engine/TextLayout.h"
 
 namespace kovrin::testing {
 
@@ -81,8 +82,8 @@ private:
 
 // Everything a run writes for `source` between the head and the tail text, read through a
 // reader of `block` bytes from a file that delivers at most `chunk` bytes a read, and handed on
-// by a sink in pieces of `piece` bytes.
+// by a sink in pieces of `piece` bytes, with the line end and rule of `layout`.
 std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block = 4096,
-                       std::int64_t chunk = 1 << 20, std::size_t piece = 1);
+                       std::int64_t chunk = 1 << 20, std::size_t piece = 1, const TextLayout& layout = {});
 
 }  // namespace kovrin::testing
