@@ -33,7 +33,9 @@ constexpr std::string_view kHelp =
     "                      たもの。先頭のほかに \".\" のない名前では名前の後に付ける\n"
     "  --no-frame          文書の枠 (html, head, body) を付けない\n"
     "  --title TEXT        TEXT の title 要素を付ける (TEXT が空なら付けない)\n"
-    "  --charset NAME      iso-2022-jp (既定)、shift_jis、euc-jp、none (meta 要素を付けない)\n"
+    "  --charset NAME      meta 要素の文字コード: auto (既定。SOURCE の先頭のバイトから判定した\n"
+    "                      もの、判定できなければ utf-8)、utf-8、shift_jis、euc-jp、iso-2022-jp、\n"
+    "                      none (meta 要素を付けない)\n"
     "  --css HREF          HREF のスタイルシートへの link 要素を付ける\n"
     "  --no-p              段落を <p> で囲まない\n"
     "  --no-br             改行に <br> を付けない\n"
@@ -47,6 +49,11 @@ constexpr std::string_view kHelp =
     "SOURCE が \"-\" なら標準入力を読み、-o がなければ標準出力に書きます。\"-o -\" は標準\n"
     "出力に書きます。同じ呼び出しのほかの SOURCE が書いた保存ファイルには書きません。\n"
     "\n"
+    "本文はバイトのまま写します。ただし UTF-8 の BOM は写さず、UTF-16 (BOM 付き) の SOURCE は\n"
+    "UTF-8 にして書き、meta 要素は utf-8 とします。改行は SOURCE の最初の改行 (CR LF、LF、CR) に\n"
+    "合わせます。文字コードが euc-jp か utf-8 ならすべての改行に、ほかは Shift_JIS として読んだ\n"
+    "ときの改行に <br> を付けます。\n"
+    "\n"
     "保存ファイルが既にあるとき、-f がなければ端末で上書きしてよいか尋ねます。\n"
     "標準入力が端末でないとき (または SOURCE が \"-\" のとき) はそのファイルを残し、\n"
     "その SOURCE は変換しません。\n"
@@ -59,8 +66,24 @@ constexpr std::string_view kHelp =
 constexpr std::string_view kHelpHint = "詳しくは「kovrin-convert --help」を見てください。\n";
 
 // The encodings the meta element can name, in the order of the engine's index.
-constexpr std::array<std::string_view, 3> kCharsets = {"iso-2022-jp", "shift_jis", "euc-jp"};
+constexpr std::array<std::string_view, 4> kCharsets = {"iso-2022-jp", "shift_jis", "euc-jp", "utf-8"};
 constexpr std::string_view kNoCharset = "none";
+constexpr std::string_view kFoundCharset = "auto";
+
+// The page declares the encoding found in the source, utf-8 where its bytes can't tell: every
+// ASCII byte reads the same in it, and it is what most texts are written in today.
+void DeclareFoundEncoding(ConversionOptions& options) {
+    options.charCode = true;
+    options.charCodeFromSource = true;
+    options.charCodeIndex = static_cast<std::int32_t>(Encoding::Utf8);
+}
+
+// The options as the window opens, but for the encoding the page declares: the one found.
+ConversionOptions DefaultOptions() {
+    ConversionOptions options;
+    DeclareFoundEncoding(options);
+    return options;
+}
 
 enum class Option { Output, NoFrame, Title, Charset, Css, NoP, NoBr, Force, NoSync, Help, Version };
 
@@ -119,10 +142,10 @@ private:
     bool durable_;
 };
 
-// What the command line asks for. The options start as the window opens.
+// What the command line asks for.
 struct Invocation {
     Action action = Action::Convert;
-    ConversionOptions options;
+    ConversionOptions options = DefaultOptions();
     std::optional<std::filesystem::path> output;
     bool force = false;
     bool durable = true;
@@ -249,6 +272,11 @@ private:
 
     std::optional<std::string> Charset(std::string_view name) {
         ConversionOptions& options = invocation_->options;
+        if (EqualsIgnoringAsciiCase(name, kFoundCharset)) {
+            DeclareFoundEncoding(options);
+            return std::nullopt;
+        }
+        options.charCodeFromSource = false;
         if (EqualsIgnoringAsciiCase(name, kNoCharset)) {
             options.charCode = false;
             return std::nullopt;
@@ -261,7 +289,7 @@ private:
             }
         }
         return "不明な文字コードです: " + std::string(name) +
-               " (iso-2022-jp、shift_jis、euc-jp、none のどれか)";
+               " (auto、utf-8、shift_jis、euc-jp、iso-2022-jp、none のどれか)";
     }
 
     std::span<const std::string> args_;

@@ -102,7 +102,7 @@ TEST(ProgramWin32, BackslashesAndADriveRelativeFolder) {
     const Outcome outcome = RunProgram(folder.Path(), {"sub\\in.txt"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(ReadBytes(folder / "sub" / "in.html"), testing::kExampleDocument);
+    EXPECT_EQ(ReadBytes(folder / "sub" / "in.html"), testing::kCommandLineExampleDocument);
 }
 
 TEST(ProgramWin32, SourceAndSaveFileInAFolderPastMaxPath) {
@@ -124,7 +124,7 @@ TEST(ProgramWin32, SourceAndSaveFileInAFolderPastMaxPath) {
     const Outcome outcome = RunProgram(folder.Path(), {text::Utf8FromPathOrReplace(deep / "in.txt")});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(ReadBytes(L"\\\\?\\" + (deep / "in.html").native()), testing::kExampleDocument);
+    EXPECT_EQ(ReadBytes(L"\\\\?\\" + (deep / "in.html").native()), testing::kCommandLineExampleDocument);
 }
 
 TEST(ProgramWin32, JapaneseSourceMissingIsNamedInUtf8) {
