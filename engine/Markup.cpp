@@ -516,11 +516,13 @@ void Mark(Source& source, std::int64_t& offset, std::int64_t size, const Convers
 template <LineEnd kEnd, bool kParagraphs, bool kTagBr, class Source>
 void MarkWithRule(const TextLayout& layout, Source& source, std::int64_t& offset, std::int64_t size,
                   const ConversionOptions& options, Extent extent, ByteSink& sink) {
-    if (kTagBr && layout.rule == BreakRule::ShiftJis) {
-        Mark<kEnd, kTagBr, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
-    } else {
-        Mark<kEnd, false, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+    if constexpr (kTagBr) {
+        if (layout.rule == BreakRule::ShiftJis) {
+            Mark<kEnd, true, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+            return;
+        }
     }
+    Mark<kEnd, false, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
 }
 
 // The loop for the layout's line end and rule.

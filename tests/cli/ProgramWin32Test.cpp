@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"SourceWithBackslashAndDot",
                    {"-f", "-o", ".\\in.txt", "in.txt"},
                    "kovrin-convert: in.txt" + kFileError},
-        RefusedRow{"DeviceAsTheSource", {"NUL"}, "kovrin-convert: NUL" + kFileError}),
+        // Its proposed save path, NUL.html, names the device too: without -f the run would ask
+        // whether to replace it before it tries the source.
+        RefusedRow{"DeviceAsTheSource", {"-f", "NUL"}, "kovrin-convert: NUL" + kFileError}),
     RowName{});
 
 TEST(ProgramWin32, BackslashesAndADriveRelativeFolder) {
