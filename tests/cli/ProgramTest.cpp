@@ -130,10 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--title", " a<b&\"c> ", "--css", "x\"><script>.css", "--charset", "none", "in.txt"},
                   kHeadOpen + "<title> a&lt;b&amp;&quot;c&gt; </title>\r\n" +
                       Link("x&quot;&gt;&lt;script&gt;.css") + kHeadClose + kMarkedPBr + kTail},
-        MarkupRow{
-            "TitleThatLooksLikeAnOptionIsAValue",
-            {"--title", "-x", "in.txt"},
-            kHeadOpen + "<title>-x</title>\r\n" + Meta("utf-8") + kHeadClose + kMarkedPBr + kTail},
+        MarkupRow{"TitleThatLooksLikeAnOptionIsAValue",
+                  {"--title", "-x", "in.txt"},
+                  kHeadOpen + "<title>-x</title>\r\n" + Meta("utf-8") + kHeadClose + kMarkedPBr + kTail},
         MarkupRow{"NoFrameDropsTitleMetaAndLink",
                   {"--no-frame", "--title", "Notes", "--css", "main.css", "in.txt"},
                   kMarkedPBr},
