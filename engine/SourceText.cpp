@@ -14,13 +14,6 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::int64_t kUtf16MarkLength = 2;
 
-// The first min(size, kDetectionBytes) bytes of `source`.
-std::string ReadHead(SourceFile& source, std::int64_t size) {
-    SourceReader reader(source, size, kDetectionBytes);
-    const auto length = static_cast<std::size_t>(std::min<std::int64_t>(size, kDetectionBytes));
-    return std::string(reader.Fetch(0, static_cast<std::int64_t>(length)).substr(0, length));
-}
-
 }  // namespace
 
 ByteOrderMark ByteOrderMarkOf(std::string_view head) {
@@ -116,8 +109,13 @@ SourceText OpenSourceText(SourceFile& source, std::int64_t size, const Conversio
     text.options = options;
     text.file = &source;
     text.size = size;
-    const std::string head = ReadHead(source, size);
+    // The first min(size, kDetectionBytes) bytes, as long as `headReader` is not read again.
+    SourceReader headReader(source, size, kDetectionBytes);
+    const auto headLength = std::min<std::int64_t>(size, kDetectionBytes);
+    const std::string_view head =
+        headReader.Fetch(0, headLength).substr(0, static_cast<std::size_t>(headLength));
     const ByteOrderMark mark = ByteOrderMarkOf(head);
+    std::optional<LineEnd> lineEnd;
     if (mark == ByteOrderMark::Utf16Le || mark == ByteOrderMark::Utf16Be) {
         text.view = std::make_unique<Utf16Source>(source, size, mark == ByteOrderMark::Utf16Be, encoder);
         text.file = text.view.get();
@@ -134,6 +132,8 @@ SourceText OpenSourceText(SourceFile& source, std::int64_t size, const Conversio
             text.file = text.view.get();
             text.size = size - skip;
         }
+        // Nearly every text has its first line end in its first bytes.
+        lineEnd = LineEndIn(head.substr(static_cast<std::size_t>(size - text.size)), headLength == size);
         if (options.charCodeFromSource) {
             if (const std::optional<Encoding> found = DeclaredEncodingOf(DetectEncoding(head)))
                 text.options.charCodeIndex = static_cast<std::int32_t>(*found);
@@ -141,7 +141,7 @@ SourceText OpenSourceText(SourceFile& source, std::int64_t size, const Conversio
         text.headEncoding = HeadEncoding(text.options);
         text.layout.rule = BreakRuleFor(text.options);
     }
-    text.layout.lineEnd = FindLineEnd(*text.file, text.size);
+    text.layout.lineEnd = lineEnd ? *lineEnd : FindLineEnd(*text.file, text.size);
     return text;
 }
 

@@ -32,26 +32,24 @@ BreakRule BreakRuleFor(const ConversionOptions& options) {
                                                                      : BreakRule::ShiftJis;
 }
 
+std::optional<LineEnd> LineEndIn(std::string_view bytes, bool whole) {
+    const auto at = bytes.find_first_of("\r\n");
+    if (at == std::string_view::npos) return whole ? std::optional(LineEnd::CrLf) : std::nullopt;
+    if (bytes[at] == '\n') return LineEnd::Lf;
+    if (at + 1 < bytes.size()) return bytes[at + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+    return whole ? std::optional(LineEnd::Cr) : std::nullopt;
+}
+
 LineEnd FindLineEnd(SourceFile& text, std::int64_t size) {
     SourceReader reader(text, size, kBlock);
-    for (std::int64_t pos = 0; pos < size;) {
-        // Two bytes at least, so a CR's next byte is at hand unless the text ends after it.
+    for (std::int64_t pos = 0;;) {
+        // Two bytes at least, unless the text ends: a CR at the end of what is at hand is looked
+        // at again with the byte after it.
         const std::string_view bytes = reader.Fetch(pos, 2);
-        const auto at = bytes.find_first_of("\r\n");
-        if (at == std::string_view::npos) {
-            pos += static_cast<std::int64_t>(bytes.size());
-            continue;
-        }
-        if (bytes[at] == '\n') return LineEnd::Lf;
-        if (at + 1 == bytes.size()) {
-            // The CR is the last byte at hand: the next one is fetched unless the text ends here.
-            const std::int64_t after = pos + static_cast<std::int64_t>(at) + 1;
-            if (after == size) return LineEnd::Cr;
-            return reader.Fetch(after, 1)[0] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
-        }
-        return bytes[at + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+        const bool whole = pos + static_cast<std::int64_t>(bytes.size()) >= size;
+        if (const std::optional<LineEnd> found = LineEndIn(bytes, whole)) return *found;
+        pos += static_cast<std::int64_t>(bytes.size() - (bytes.back() == '\r' ? 1 : 0));
     }
-    return LineEnd::CrLf;
 }
 
 }  // namespace kovrin

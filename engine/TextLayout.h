@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "engine/Options.h"
@@ -38,7 +39,11 @@ std::string_view LineEndBytes(LineEnd lineEnd);
 // shift_jis, iso-2022-jp and no encoding.
 BreakRule BreakRuleFor(const ConversionOptions& options);
 
-// The line end of the `size` bytes of `text`, found from its start; reads no further than its
+// The line end of a text that begins with `bytes`, where they decide it: they hold a CR or LF
+// byte and, for a CR, the byte after it, or `whole` says they are the whole text.
+std::optional<LineEnd> LineEndIn(std::string_view bytes, bool whole);
+
+// The line end of the `size` bytes of `text`, found from its start, block by block up to its
 // first CR or LF byte and the byte after it. Throws FileError when the text cannot be read.
 LineEnd FindLineEnd(SourceFile& text, std::int64_t size);
 

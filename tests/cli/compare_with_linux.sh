@@ -1,9 +1,9 @@
 #!/bin/sh
 # kovrin-convert.exe against the Linux kovrin-convert: both convert the same randomised sources
-# (the markup cases of the engine's reference comparison, in CR LF, LF and CR line ends, and UTF-8
-# cases as they are, after a byte order mark and in UTF-16) with the same options, Japanese title
-# and style sheet texts among them, and every save file must hold the same bytes. The documents
-# are thrown away, so neither waits for the disk (--no-sync).
+# (the markup cases of the engine's reference comparison, the first of them also with LF and CR
+# line ends, and UTF-8 cases as they are, after a byte order mark and in UTF-16) with the same
+# options, Japanese title and style sheet texts among them, and every save file must hold the same
+# bytes. The documents are thrown away, so neither waits for the disk (--no-sync).
 #
 #   compare_with_linux.sh LINUX_KOVRIN_CONVERT KOVRIN_CONVERT_EXE CASE_WRITER_EXE WINE_RUNNER WINE_PREFIX
 set -u

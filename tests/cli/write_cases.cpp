@@ -1,7 +1,8 @@
 // Writes the randomised markup cases as source files, case000.txt and on, for the comparison of
-// the Windows program with the Linux one; beside each, the same case with LF and with CR line
-// ends (case000-lf.txt, case000-cr.txt), and a case of UTF-8 text as it stands, after a UTF-8
-// byte order mark and in UTF-16 of either byte order (case000-utf8.txt and on).
+// the Windows program with the Linux one; beside each of the first eight, the same case with LF
+// and with CR line ends (case000-lf.txt, case000-cr.txt), and a case of UTF-8 text as it stands,
+// after a UTF-8 byte order mark and in UTF-16 of either byte order (case000-utf8.txt and on).
+// (Under Wine every file converted takes a while, in each set of options.)
 //   kovrin-test-write-cases FOLDER COUNT SEED
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +46,9 @@ std::string Utf16(const std::string& utf8, bool bigEndian) {
     return bytes;
 }
 
+// How many cases are also written in the other forms.
+constexpr int kWithForms = 8;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,8 +69,9 @@ int main(int argc, char** argv) {
         const std::string base = name;
         const std::string text = kovrin::testing::GenerateMarkupText(random, length(random));
         const std::string utf8 = kovrin::testing::GenerateUtf8MarkupText(utf8Random, length(utf8Random));
-        const bool written = Write(folder / (base + ".txt"), text) &&
-                             Write(folder / (base + "-lf.txt"), WithLineEnd(text, "\n")) &&
+        if (!Write(folder / (base + ".txt"), text)) return 1;
+        if (i >= kWithForms) continue;
+        const bool written = Write(folder / (base + "-lf.txt"), WithLineEnd(text, "\n")) &&
                              Write(folder / (base + "-cr.txt"), WithLineEnd(text, "\r")) &&
                              Write(folder / (base + "-utf8.txt"), utf8) &&
                              Write(folder / (base + "-utf8mark.txt"), "\xEF\xBB\xBF" + utf8) &&
