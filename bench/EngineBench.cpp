@@ -1,6 +1,6 @@
 // Micro-benchmarks of the paragraph reader, the br pass and the whole body (on each way the engine
-// scans bytes), on generated Shift_JIS text of the shapes that the file benchmark uses. The text
-// lives in memory, so these time the engine alone.
+// scans bytes, and in other layouts), on generated Shift_JIS text of the shapes that the file
+// benchmark uses. The text lives in memory, so these time the engine alone.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include "engine/ByteSink.h"
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
+#include "engine/TextLayout.h"
 
 namespace {
 
@@ -161,20 +162,39 @@ private:
     void Deliver(std::string_view piece) override { benchmark::DoNotOptimize(piece.data()); }
 };
 
+// The text with each CR LF written as `lineEnd`.
+std::string WithLineEnd(const std::string& text, std::string_view lineEnd) {
+    if (lineEnd == "\r\n") return text;
+    std::string written;
+    written.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\r\n") == 0) {
+            written += lineEnd;
+            ++i;
+        } else {
+            written += text[i];
+        }
+    }
+    return written;
+}
+
 // The whole body of a 16 MiB text with p and br on, made as a run makes it: through a sink, on one
-// of the ways the engine scans bytes.
-void BM_Body(benchmark::State& state, Shape shape, kovrin::scan::Path path) {
+// of the ways the engine scans bytes, in a layout (Shift_JIS and CR LF unless another is given:
+// a text of the same characters with another line end, or every line end a line break as in
+// EUC-JP and UTF-8 text).
+void BM_Body(benchmark::State& state, Shape shape, kovrin::scan::Path path, kovrin::TextLayout layout = {}) {
     const kovrin::scan::Path before = kovrin::scan::Active();
     if (!kovrin::scan::Use(path)) {
         state.SkipWithError("this processor lacks the path");
         return;
     }
-    const std::string text = TextMaker().Make(shape, 16 * kMiB);
+    const std::string text = WithLineEnd(TextMaker().Make(shape, 16 * kMiB), LineEndBytes(layout.lineEnd));
     MemorySource file(text);
     const auto size = static_cast<std::int64_t>(text.size());
     kovrin::FileProc engine;
     engine.options.tagP = true;
     engine.options.tagBr = true;
+    engine.layout = layout;
     DroppingSink sink;
     for (auto _ : state) {
         kovrin::SourceReader reader(file, size);
@@ -220,6 +240,33 @@ BENCHMARK_CAPTURE(BM_Body, crlf_runs_avx2, Shape::CrLfRuns, kovrin::scan::Path::
 BENCHMARK_CAPTURE(BM_Body, crlf_runs_sse2, Shape::CrLfRuns, kovrin::scan::Path::Sse2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Body, crlf_runs_portable, Shape::CrLfRuns, kovrin::scan::Path::Portable)
+    ->Unit(benchmark::kMillisecond);
+
+constexpr kovrin::TextLayout kCrLfEveryLineEnd{kovrin::BreakRule::EveryLineEnd, kovrin::LineEnd::CrLf};
+constexpr kovrin::TextLayout kLfEveryLineEnd{kovrin::BreakRule::EveryLineEnd, kovrin::LineEnd::Lf};
+constexpr kovrin::TextLayout kLfShiftJis{kovrin::BreakRule::ShiftJis, kovrin::LineEnd::Lf};
+constexpr kovrin::TextLayout kCrEveryLineEnd{kovrin::BreakRule::EveryLineEnd, kovrin::LineEnd::Cr};
+
+BENCHMARK_CAPTURE(BM_Body, realistic_crlf_every_line_end_avx2, Shape::Realistic, kovrin::scan::Path::Avx2,
+                  kCrLfEveryLineEnd)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_lf_every_line_end_avx2, Shape::Realistic, kovrin::scan::Path::Avx2,
+                  kLfEveryLineEnd)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_lf_shift_jis_avx2, Shape::Realistic, kovrin::scan::Path::Avx2,
+                  kLfShiftJis)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_cr_every_line_end_avx2, Shape::Realistic, kovrin::scan::Path::Avx2,
+                  kCrEveryLineEnd)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, realistic_lf_every_line_end_sse2, Shape::Realistic, kovrin::scan::Path::Sse2,
+                  kLfEveryLineEnd)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, tiny_paragraphs_lf_every_line_end_avx2, Shape::TinyParagraphs,
+                  kovrin::scan::Path::Avx2, kLfEveryLineEnd)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Body, lf_runs_every_line_end_avx2, Shape::CrLfRuns, kovrin::scan::Path::Avx2,
+                  kLfEveryLineEnd)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

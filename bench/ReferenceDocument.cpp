@@ -1,18 +1,18 @@
 // Writes the document that kovrin-convert must produce for a source with the options it uses by
-// default (those of the window as it opens): the engine's frame around the body that the literal
-// model of the markup rules gives. The benchmark compares the converter's output with it.
+// default (those of the window as it opens, but for the encoding declared: the one found in the
+// source, utf-8 where it can't tell): the engine's frame around the body that the literal model
+// of the markup rules gives. The benchmark compares the converter's output with it.
 //
 // usage: kovrin-bench-reference SOURCE OUTPUT
 
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 
-#include "engine/ConversionRun.h"
-#include "engine/FileProc.h"
+#include "engine/Options.h"
 #include "tests/support/LiteralReference.h"
-#include "tests/support/MemoryFiles.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -26,12 +26,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const kovrin::ConversionOptions options;
-    const kovrin::FileProc frame = kovrin::MakeFileProc(options, kovrin::testing::BytesAsTyped());
+    kovrin::ConversionOptions options;
+    options.charCodeFromSource = true;
+    options.charCodeIndex = static_cast<std::int32_t>(kovrin::Encoding::Utf8);
 
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out << frame.GetFrame(0) << kovrin::reference::Body(source, options.tagP, options.tagBr)
-        << frame.GetFrame(1);
+    out << kovrin::reference::Document(source, options);
     out.close();
     if (!out) {
         std::cerr << "kovrin-bench-reference: cannot write " << argv[2] << '\n';

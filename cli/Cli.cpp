@@ -6,13 +6,14 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "cli/ConsoleMessages.h"
 #include "engine/ConversionRun.h"
 #include "engine/Paths.h"
+#include "platform/FileIdentity.h"
 #include "platform/Files.h"
 #include "platform/TextEncoding.h"
 #include "platform/Unicode.h"
@@ -27,11 +28,14 @@ constexpr std::string_view kHelp =
     "使い方: kovrin-convert [OPTIONS] SOURCE...\n"
     "テキストファイル SOURCE に HTML のタグを追加して保存します。\n"
     "\n"
-    "  -o, --output PATH   保存ファイルのパス (SOURCE が一つのときだけ)。省略すると SOURCE の\n"
-    "                      最後の \".\" より前に \".html\" を付けたもの\n"
+    "  -o, --output PATH   保存ファイルのパス (SOURCE が一つのときだけ)。省略すると SOURCE と\n"
+    "                      同じフォルダーで、ファイル名の最後の \".\" より前に \".html\" を付け\n"
+    "                      たもの。先頭のほかに \".\" のない名前では名前の後に付ける\n"
     "  --no-frame          文書の枠 (html, head, body) を付けない\n"
     "  --title TEXT        TEXT の title 要素を付ける (TEXT が空なら付けない)\n"
-    "  --charset NAME      iso-2022-jp (既定)、shift_jis、euc-jp、none (meta 要素を付けない)\n"
+    "  --charset NAME      meta 要素の文字コード: auto (既定。SOURCE の先頭のバイトから判定した\n"
+    "                      もの、判定できなければ utf-8)、utf-8、shift_jis、euc-jp、iso-2022-jp、\n"
+    "                      none (meta 要素を付けない)\n"
     "  --css HREF          HREF のスタイルシートへの link 要素を付ける\n"
     "  --no-p              段落を <p> で囲まない\n"
     "  --no-br             改行に <br> を付けない\n"
@@ -45,6 +49,11 @@ constexpr std::string_view kHelp =
     "SOURCE が \"-\" なら標準入力を読み、-o がなければ標準出力に書きます。\"-o -\" は標準\n"
     "出力に書きます。同じ呼び出しのほかの SOURCE が書いた保存ファイルには書きません。\n"
     "\n"
+    "本文はバイトのまま写します。ただし UTF-8 の BOM は写さず、UTF-16 (BOM 付き) の SOURCE は\n"
+    "UTF-8 にして書き、meta 要素は utf-8 とします。改行は SOURCE の最初の改行 (CR LF、LF、CR) に\n"
+    "合わせます。文字コードが euc-jp か utf-8 ならすべての改行に、ほかは Shift_JIS として読んだ\n"
+    "ときの改行に <br> を付けます。\n"
+    "\n"
     "保存ファイルが既にあるとき、-f がなければ端末で上書きしてよいか尋ねます。\n"
     "標準入力が端末でないとき (または SOURCE が \"-\" のとき) はそのファイルを残し、\n"
     "その SOURCE は変換しません。\n"
@@ -57,8 +66,24 @@ constexpr std::string_view kHelp =
 constexpr std::string_view kHelpHint = "詳しくは「kovrin-convert --help」を見てください。\n";
 
 // The encodings the meta element can name, in the order of the engine's index.
-constexpr std::array<std::string_view, 3> kCharsets = {"iso-2022-jp", "shift_jis", "euc-jp"};
+constexpr std::array<std::string_view, 4> kCharsets = {"iso-2022-jp", "shift_jis", "euc-jp", "utf-8"};
 constexpr std::string_view kNoCharset = "none";
+constexpr std::string_view kFoundCharset = "auto";
+
+// The page declares the encoding found in the source, utf-8 where its bytes can't tell: every
+// ASCII byte reads the same in it, and it is what most texts are written in today.
+void DeclareFoundEncoding(ConversionOptions& options) {
+    options.charCode = true;
+    options.charCodeFromSource = true;
+    options.charCodeIndex = static_cast<std::int32_t>(Encoding::Utf8);
+}
+
+// The options as the window opens, but for the encoding the page declares: the one found.
+ConversionOptions DefaultOptions() {
+    ConversionOptions options;
+    DeclareFoundEncoding(options);
+    return options;
+}
 
 enum class Option { Output, NoFrame, Title, Charset, Css, NoP, NoBr, Force, NoSync, Help, Version };
 
@@ -134,21 +159,15 @@ private:
     std::optional<FileFailure> last_;
 };
 
-// What the command line asks for. The options start as the window opens.
+// What the command line asks for.
 struct Invocation {
     Action action = Action::Convert;
-    ConversionOptions options;
+    ConversionOptions options = DefaultOptions();
     std::optional<std::filesystem::path> output;
     bool force = false;
     bool durable = true;
     std::vector<std::string> sources;
 };
-
-// True when both paths name one existing file, by any names.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -270,6 +289,11 @@ private:
 
     std::optional<std::string> Charset(std::string_view name) {
         ConversionOptions& options = invocation_->options;
+        if (EqualsIgnoringAsciiCase(name, kFoundCharset)) {
+            DeclareFoundEncoding(options);
+            return std::nullopt;
+        }
+        options.charCodeFromSource = false;
         if (EqualsIgnoringAsciiCase(name, kNoCharset)) {
             options.charCode = false;
             return std::nullopt;
@@ -282,7 +306,7 @@ private:
             }
         }
         return "不明な文字コードです: " + std::string(name) +
-               " (iso-2022-jp、shift_jis、euc-jp、none のどれか)";
+               " (auto、utf-8、shift_jis、euc-jp、iso-2022-jp、none のどれか)";
     }
 
     std::span<const std::string> args_;
@@ -317,8 +341,9 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
     ConsoleMessages console(err, in, overwrite);
     const text::SystemTextEncoder encoder;
     const auto files = platform::MakeFileService({invocation.durable, {}});
-    // The save files this call has written, and the sources they were written for.
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> written;
+    // The save files this call has written, by identity (so any name of one is found), and the
+    // sources they were written for: one look-up a source, however many came before.
+    std::unordered_map<platform::FileIdentity, std::filesystem::path, platform::FileIdentityHash> written;
     bool allConverted = true;
     for (const std::string& arg : invocation.sources) {
         const std::filesystem::path source = text::PathFromUtf8OrReplace(arg);
@@ -327,8 +352,9 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
         const std::filesystem::path save = toStandardOutput    ? std::filesystem::path()
                                            : invocation.output ? *invocation.output
                                                                : ProposeSavePath(source);
-        if (const auto earlier = std::find_if(written.begin(), written.end(),
-                                              [&](const auto& w) { return SameFile(w.first, save); });
+        const std::optional<platform::FileIdentity> saveIdentity =
+            written.empty() || toStandardOutput ? std::nullopt : platform::IdentifyFile(save);
+        if (const auto earlier = saveIdentity ? written.find(*saveIdentity) : written.end();
             earlier != written.end()) {
             err << kProgramName << ": " << text::Utf8FromPathOrReplace(source) << ": 保存ファイル "
                 << text::Utf8FromPathOrReplace(save) << " には "
@@ -344,7 +370,9 @@ int Main(std::span<const std::string> args, std::istream& in, bool inIsTerminal,
             // that names no file, and a script is told so.
             console.Show({MessageKind::SourceMissing, source, Buttons::Ok});
         }
-        if (end == RunEnd::Succeeded && !toStandardOutput) written.emplace_back(save, source);
+        if (end == RunEnd::Succeeded && !toStandardOutput) {
+            if (const auto identity = platform::IdentifyFile(save)) written.emplace(*identity, source);
+        }
         allConverted = allConverted && end == RunEnd::Succeeded;
     }
     return allConverted ? kAllConverted : kSomeNotConverted;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/TextLayout.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KOVRIN_SCAN_SSE2 1
 #include <immintrin.h>
@@ -29,14 +31,20 @@ namespace kovrin::scan {
 enum class Path : std::uint8_t { Portable, Sse2, Avx2 };
 
 // Bit i of each mask stands for byte i of a 64-byte block. A classification reads 65 bytes: the
-// block and the byte after it.
+// block and the byte after it. Each way of classifying takes the line end to find and whether to
+// find lead-range bytes (Classify<LineEnd, bool>); without either, CR LF and lead-range bytes.
 struct Masks {
-    std::uint64_t crLf;  // 0x0D followed by 0x0A
+    std::uint64_t lineEnds;  // the line end's first byte: 0x0D followed by 0x0A, 0x0A, or 0x0D
     std::uint64_t lead;  // 0x81-0x9F and 0xE0-0xFC: bytes that begin a double-byte character in code page 932
     std::uint64_t zero;  // 0x00
     std::uint64_t lt;    // "<"
     std::uint64_t gt;    // ">"
 };
+
+// The byte a line end of one byte is.
+constexpr unsigned char LineEndByte(LineEnd lineEnd) {
+    return lineEnd == LineEnd::Lf ? '\n' : '\r';
+}
 
 constexpr std::size_t kBlock = 64;
 
@@ -122,6 +130,7 @@ inline std::uint64_t PackLanes(std::uint64_t high) {
 
 // Standard C++ only: eight bytes at a time where words are little-endian, else byte by byte.
 struct PortableScan {
+    template <LineEnd kEnd = LineEnd::CrLf, bool kLead = true>
     static Masks Classify(const char* at) {
         Masks m{0, 0, 0, 0, 0};
         std::uint64_t cr = 0;
@@ -130,9 +139,11 @@ struct PortableScan {
             for (std::size_t i = 0; i < kBlock; i += 8) {
                 std::uint64_t word = 0;
                 std::memcpy(&word, at + i, sizeof word);
-                cr |= detail::PackLanes(detail::LanesEqual(word, '\r')) << i;
-                lf |= detail::PackLanes(detail::LanesEqual(word, '\n')) << i;
-                m.lead |= detail::PackLanes(detail::LanesLead(word)) << i;
+                if constexpr (kEnd != LineEnd::Lf)
+                    cr |= detail::PackLanes(detail::LanesEqual(word, '\r')) << i;
+                if constexpr (kEnd != LineEnd::Cr)
+                    lf |= detail::PackLanes(detail::LanesEqual(word, '\n')) << i;
+                if constexpr (kLead) m.lead |= detail::PackLanes(detail::LanesLead(word)) << i;
                 m.zero |= detail::PackLanes(detail::LanesEqual(word, 0)) << i;
                 m.lt |= detail::PackLanes(detail::LanesEqual(word, '<')) << i;
                 m.gt |= detail::PackLanes(detail::LanesEqual(word, '>')) << i;
@@ -143,13 +154,17 @@ struct PortableScan {
                 const std::uint64_t bit = std::uint64_t{1} << i;
                 if (b == '\r') cr |= bit;
                 if (b == '\n') lf |= bit;
-                if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) m.lead |= bit;
+                if (kLead && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) m.lead |= bit;
                 if (b == 0) m.zero |= bit;
                 if (b == '<') m.lt |= bit;
                 if (b == '>') m.gt |= bit;
             }
         }
-        m.crLf = cr & (lf >> 1 | std::uint64_t{at[kBlock] == '\n'} << 63);
+        if constexpr (kEnd == LineEnd::CrLf) {
+            m.lineEnds = cr & (lf >> 1 | std::uint64_t{at[kBlock] == '\n'} << 63);
+        } else {
+            m.lineEnds = kEnd == LineEnd::Lf ? lf : cr;
+        }
         return m;
     }
 
@@ -158,15 +173,20 @@ struct PortableScan {
 
 #ifdef KOVRIN_SCAN_SSE2
 struct Sse2Scan {
+    template <LineEnd kEnd = LineEnd::CrLf, bool kLead = true>
     static Masks Classify(const char* at) {
         Masks m{0, 0, 0, 0, 0};
         for (std::size_t i = 0; i < kBlock; i += 16) {
             const __m128i v = Load(at + i);
-            m.crLf |= Bits(_mm_and_si128(_mm_cmpeq_epi8(v, Splat<'\r'>()),
-                                         _mm_cmpeq_epi8(Load(at + i + 1), Splat<'\n'>())))
-                      << i;
+            if constexpr (kEnd == LineEnd::CrLf) {
+                m.lineEnds |= Bits(_mm_and_si128(_mm_cmpeq_epi8(v, Splat<'\r'>()),
+                                                 _mm_cmpeq_epi8(Load(at + i + 1), Splat<'\n'>())))
+                              << i;
+            } else {
+                m.lineEnds |= Bits(_mm_cmpeq_epi8(v, Splat<LineEndByte(kEnd)>())) << i;
+            }
             m.zero |= Bits(_mm_cmpeq_epi8(v, _mm_setzero_si128())) << i;
-            m.lead |= Bits(Lead(v)) << i;
+            if constexpr (kLead) m.lead |= Bits(Lead(v)) << i;
             m.lt |= Bits(_mm_cmpeq_epi8(v, Splat<'<'>())) << i;
             m.gt |= Bits(_mm_cmpeq_epi8(v, Splat<'>'>())) << i;
         }
@@ -196,14 +216,23 @@ private:
 
 #ifdef KOVRIN_SCAN_AVX2
 struct Avx2Scan {
+    template <LineEnd kEnd = LineEnd::CrLf, bool kLead = true>
     KOVRIN_AVX2_FUNCTION static Masks Classify(const char* at) {
         const __m256i a = Load(at);
         const __m256i b = Load(at + 32);
         const __m256i zero = _mm256_setzero_si256();
         const __m256i lt = Splat<'<'>();
         const __m256i gt = Splat<'>'>();
-        return Masks{Bits(CrLf(a, Load(at + 1)), CrLf(b, Load(at + 33))), Bits(Lead(a), Lead(b)),
-                     Bits(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)),
+        std::uint64_t lineEnds = 0;
+        if constexpr (kEnd == LineEnd::CrLf) {
+            lineEnds = Bits(CrLf(a, Load(at + 1)), CrLf(b, Load(at + 33)));
+        } else {
+            const __m256i end = Splat<LineEndByte(kEnd)>();
+            lineEnds = Bits(_mm256_cmpeq_epi8(a, end), _mm256_cmpeq_epi8(b, end));
+        }
+        std::uint64_t lead = 0;
+        if constexpr (kLead) lead = Bits(Lead(a), Lead(b));
+        return Masks{lineEnds, lead, Bits(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)),
                      Bits(_mm256_cmpeq_epi8(a, lt), _mm256_cmpeq_epi8(b, lt)),
                      Bits(_mm256_cmpeq_epi8(a, gt), _mm256_cmpeq_epi8(b, gt))};
     }

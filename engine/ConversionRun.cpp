@@ -3,6 +3,7 @@
 #include "engine/ByteSink.h"
 #include "engine/FileError.h"
 #include "engine/FileProc.h"
+#include "engine/SourceText.h"
 
 namespace kovrin {
 
@@ -63,7 +64,12 @@ RunEnd RunConversion(const std::function<RunInputs()>& read, MessageService& mes
 
         const std::int64_t size = sourceFile->Length();
         if (size < 0) throw FileError(ReportedOr(sourceFile->LastFailure(), FileStep::ReadSource));
-        SourceReader reader(*sourceFile, size);
+        const SourceText text = OpenSourceText(*sourceFile, size, in.options, encoder);
+        if (text.options.charCodeIndex != in.options.charCodeIndex ||
+            text.headEncoding != HeadEncoding(in.options))
+            *engine = MakeFileProc(text.options, encoder, text.headEncoding);
+        engine->layout = text.layout;
+        SourceReader reader(*text.file, text.size);
 
         SaveFileSink sink(*saveFile);
         sink.Append(engine->GetFrame(0));

@@ -125,8 +125,10 @@ struct RunInputs {
 
 // One whole conversion: checks both paths, asks before replacing an existing save file, writes
 // the document and reports the outcome through `messages`. A save path where nothing was when the
-// run looked is created new: a file made there during the run is not replaced. The title and href are encoded
-// by `encoder` as the engine is set up, inside the run.
+// run looked is created new: a file made there during the run is not replaced. The title and href
+// are encoded by `encoder` as the engine is set up, inside the run. What the source's first bytes
+// decide (its byte order mark, the encoding found where the options ask for it, the line end) is
+// settled once the source is open (OpenSourceText).
 RunEnd RunConversion(const std::filesystem::path& source, const std::filesystem::path& save,
                      const ConversionOptions& options, MessageService& messages, FileService& files,
                      const TextEncoder& encoder);

@@ -58,44 +58,76 @@ const ConversionOptions& NoMarkup() {
 
 }  // namespace
 
+std::string WithMarkupCharactersEscaped(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
 FileProc MakeFileProc(const ConversionOptions& options, const TextEncoder& encoder) {
-    const Encoding head = HeadEncoding(options);
+    return MakeFileProc(options, encoder, HeadEncoding(options));
+}
+
+FileProc MakeFileProc(const ConversionOptions& options, const TextEncoder& encoder, Encoding head) {
     FileProc engine;
     engine.options = options;
-    engine.options.titleText = encoder.Encode(options.titleText, head);
-    engine.options.cssHref = encoder.Encode(options.cssHref, head);
+    // Escaped as typed, before encoding: the encoded bytes of a two-byte character in ISO-2022-JP
+    // may be these very bytes, and the references the encoder writes must stay references.
+    engine.options.titleText = encoder.Encode(WithMarkupCharactersEscaped(options.titleText), head);
+    engine.options.cssHref = encoder.Encode(WithMarkupCharactersEscaped(options.cssHref), head);
     return engine;
 }
 
 std::string FileProc::GetFrame(std::int32_t part) const {
     if (!options.tagHeader) return {};
-    if (part != 0) return "</body>\r\n</html>";
-
-    std::string head = "<html>\r\n<head>\r\n";
-    const std::string_view title = UpToZero(options.titleText);
-    if (options.title && !title.empty()) {
-        head += "<title>";
-        head += title;
-        head += "</title>\r\n";
+    const std::string_view lineEnd = LineEndBytes(layout.lineEnd);
+    std::string text;
+    const auto line = [&](auto... pieces) {
+        ((text += pieces), ...);
+        text += lineEnd;
+    };
+    if (part != 0) {
+        line("</body>");
+        text += "</html>";
+        return text;
     }
+
+    line("<html>");
+    line("<head>");
+    const std::string_view title = UpToZero(options.titleText);
+    if (options.title && !title.empty()) line("<title>", title, "</title>");
     if (options.charCode && options.charCodeIndex >= 0) {
-        head += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
-        head += EncodingName(DeclaredEncoding(options.charCodeIndex));
-        head += "\">\r\n";
+        line("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=",
+             EncodingName(DeclaredEncoding(options.charCodeIndex)), "\">");
     }
     const std::string_view href = UpToZero(options.cssHref);
-    if (options.css && !href.empty()) {
-        head += "<link rel=\"STYLESHEET\" href=\"";
-        head += href;
-        head += "\" type=\"text/css\">\r\n";
-    }
-    head += "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
-    return head;
+    if (options.css && !href.empty()) line("<link rel=\"STYLESHEET\" href=\"", href, "\" type=\"text/css\">");
+    line("</head>");
+    line("<body bgcolor=\"#FFFFFF\">");
+    return text;
 }
 
 std::string FileProc::ReadParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size) const {
     StringSink sink;
-    MarkParagraphs(source, offset, size, NoMarkup(), Extent::NextParagraph, sink);
+    MarkParagraphs(source, offset, size, NoMarkup(), layout, Extent::NextParagraph, sink);
     return sink.Take();
 }
 
@@ -107,13 +139,13 @@ std::string FileProc::TagParagraph(SourceReader& source, std::int64_t& offset, s
 
 void FileProc::TagParagraph(SourceReader& source, std::int64_t& offset, std::int64_t size,
                             ByteSink& sink) const {
-    MarkParagraphs(source, offset, size, options, Extent::NextParagraph, sink);
+    MarkParagraphs(source, offset, size, options, layout, Extent::NextParagraph, sink);
 }
 
 void FileProc::TagBody(SourceReader& source, ByteSink& sink) const {
     // The paragraphs from the start, as calls of TagParagraph would give them one by one.
     std::int64_t offset = 0;
-    MarkParagraphs(source, offset, source.Size(), options, Extent::WholeBody, sink);
+    MarkParagraphs(source, offset, source.Size(), options, layout, Extent::WholeBody, sink);
 }
 
 std::string FileProc::InsertBr(std::string_view text) {

@@ -31,31 +31,61 @@ struct Literal {
     std::size_t size;
 };
 
-constexpr Literal MakeLiteral(std::string_view text) {
-    Literal literal{{}, text.size()};
+constexpr Literal MakeLiteral(std::string_view text, std::string_view more = {}) {
+    Literal literal{{}, text.size() + more.size()};
     for (std::size_t i = 0; i < text.size(); ++i) literal.bytes[i] = text[i];
+    for (std::size_t i = 0; i < more.size(); ++i) literal.bytes[text.size() + i] = more[i];
     return literal;
 }
 
 constexpr Literal kNothing = MakeLiteral("");
-constexpr Literal kParagraphOpen = MakeLiteral("<p>\r\n");
-constexpr Literal kParagraphClose = MakeLiteral("</p>\r\n");
 constexpr Literal kBr = MakeLiteral("<br>");
 
-std::uint64_t Word8(const char* at) {
-    std::uint64_t word = 0;
+template <class Word>
+Word Load(const char* at) {
+    Word word = 0;
     std::memcpy(&word, at, sizeof word);
     return word;
 }
 
-std::uint32_t Word4(const char* at) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return word;
+// A word of `bytes` over and over.
+template <class Word>
+constexpr Word Repeated(std::string_view bytes) {
+    std::array<char, sizeof(Word)> word{};
+    for (std::size_t i = 0; i < word.size(); ++i) word[i] = bytes[i % bytes.size()];
+    return std::bit_cast<Word>(word);
 }
 
-const std::uint64_t kCrLfWord = Word8("\r\n\r\n\r\n\r\n");
-const std::uint32_t kSeparatorWord = Word4("\r\n\r\n");
+// What the markup makes of a line end: its bytes, the tags that end with it, and the paragraph
+// separator (two line ends in a row), compared a word at a time.
+template <LineEnd kEnd>
+struct Ends {
+    static constexpr std::string_view kBytes = kEnd == LineEnd::CrLf ? "\r\n"
+                                               : kEnd == LineEnd::Lf ? "\n"
+                                                                     : "\r";
+    static constexpr std::size_t kLength = kBytes.size();
+    static constexpr std::size_t kSeparator = 2 * kLength;
+    static constexpr Literal kOpen = MakeLiteral("<p>", kBytes);
+    static constexpr Literal kClose = MakeLiteral("</p>", kBytes);
+
+    static bool IsSeparator(const char* at) {
+        if constexpr (kLength == 2) {
+            return Load<std::uint32_t>(at) == Repeated<std::uint32_t>(kBytes);
+        } else {
+            return Load<std::uint16_t>(at) == Repeated<std::uint16_t>(kBytes);
+        }
+    }
+
+    // Whether four separators in a row begin at `at`.
+    static bool AreFourSeparators(const char* at) {
+        constexpr auto kWord = Repeated<std::uint64_t>(kBytes);
+        if constexpr (kLength == 2) {
+            return Load<std::uint64_t>(at) == kWord && Load<std::uint64_t>(at + 8) == kWord;
+        } else {
+            return Load<std::uint64_t>(at) == kWord;
+        }
+    }
+};
 
 // The bits of a block below position `n`, and those from it on.
 std::uint64_t Below(std::size_t n) {
@@ -101,31 +131,37 @@ enum class Phase : unsigned char {
 
 // The paragraphs of `source` from `offset` on, marked up, into `sink`.
 //
-// Each block of 64 bytes is classified at once into bit masks (CR LF, lead-range bytes, 0x00, "<"
-// and ">"), from which whole-block bit arithmetic finds the line breaks, the separators and which
-// line breaks get a mark; only marks, separators and 0x00 bytes are then visited one by one. Text
-// is copied a block at a time to where it goes in the output, and again from a mark on after each
-// mark put in. The source comes in pieces; a piece's last three bytes wait for the next one, so
-// that a separator is always seen whole.
+// Each block of 64 bytes is classified at once into bit masks (line ends, lead-range bytes, 0x00,
+// "<" and ">"), from which whole-block bit arithmetic finds the line breaks, the separators and
+// which line breaks get a mark; only marks, separators and 0x00 bytes are then visited one by one.
+// Text is copied a block at a time to where it goes in the output, and again from a mark on after
+// each mark put in. The source comes in pieces; a piece's last three bytes wait for the next one,
+// so that a separator is always seen whole.
 //
-// kParagraphs: separators end paragraphs and 0x00 cuts their text; else the source is one text,
-// as InsertBr takes it. kTagBr: line breaks are marked.
-template <class Scan, bool kParagraphs, bool kTagBr, class Source>
+// kEnd: the line end. kShiftJis: a line end whose first byte is a second byte of a double-byte
+// character is no line break; else every one is. kParagraphs: separators end paragraphs and 0x00
+// cuts their text; else the source is one text, as InsertBr takes it. kTagBr: line breaks are
+// marked.
+template <class Scan, LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
 void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, const ConversionOptions& options,
               const Extent extent, ByteSink& sink) {
     if (offset > size) return;
+    using E = Ends<kEnd>;
+    constexpr std::size_t kLength = E::kLength;
+    constexpr std::size_t kSeparator = E::kSeparator;
+    // The bits of a block's line ends whose next line begins in the next block move down by this.
+    constexpr std::size_t kCarry = kBlock - kLength;
     // Held apart from the options: the sink's stores could change them for all the compiler knows.
     const bool tagP = options.tagP;
     const bool wholeBody = extent == Extent::WholeBody;
-    const Literal open = tagP ? kParagraphOpen : kNothing;
-    const Literal close = tagP ? kParagraphClose : kNothing;
-    // A paragraph that is one empty line, as a run of CR LF makes them, four times in a row.
+    const Literal open = tagP ? E::kOpen : kNothing;
+    const Literal close = tagP ? E::kClose : kNothing;
+    // A paragraph that is one empty line, as a run of line ends makes them, four times in a row.
     std::array<char, 96> emptyParagraphs{};
     std::size_t emptyParagraph = 0;
-    for (const std::string_view part :
-         {std::string_view(open.bytes.data(), open.size),
-          kTagBr ? std::string_view("<br>") : std::string_view(), std::string_view("\r\n"),
-          std::string_view(close.bytes.data(), close.size)}) {
+    for (const std::string_view part : {std::string_view(open.bytes.data(), open.size),
+                                        kTagBr ? std::string_view("<br>") : std::string_view(), E::kBytes,
+                                        std::string_view(close.bytes.data(), close.size)}) {
         if (!part.empty()) std::memcpy(emptyParagraphs.data() + emptyParagraph, part.data(), part.size());
         emptyParagraph += part.size();
     }
@@ -196,19 +232,19 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                 return kNone;
             }
             std::size_t jump = kNone;
-            if (skipEmptyRuns && data[at] == '\r' && at + 4 <= limit && Word4(data + at) == kSeparatorWord) {
-                while (at + 16 <= limit && Word8(data + at) == kCrLfWord &&
-                       Word8(data + at + 8) == kCrLfWord) {
+            if (skipEmptyRuns && data[at] == E::kBytes[0] && at + kSeparator <= limit &&
+                E::IsSeparator(data + at)) {
+                while (at + 4 * kSeparator <= limit && E::AreFourSeparators(data + at)) {
                     if (end - to < static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom(0);
                     std::memcpy(to, emptyParagraphs.data(), emptyParagraphs.size());
                     to += 4 * emptyParagraph;
-                    at += 16;
+                    at += 4 * kSeparator;
                 }
-                while (at + 4 <= limit && Word4(data + at) == kSeparatorWord) {
+                while (at + kSeparator <= limit && E::IsSeparator(data + at)) {
                     if (end - to < static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom(0);
                     std::memcpy(to, emptyParagraphs.data(), 32);
                     to += emptyParagraph;
-                    at += 4;
+                    at += kSeparator;
                 }
                 jump = at;
                 resume = at;
@@ -240,7 +276,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
         if (phase == Phase::Start) {
             const std::size_t jump = begin(start);
             if (jump != kNone) {
-                // After a run of empty paragraphs: the byte before is a LF.
+                // After a run of empty paragraphs: the byte before ends a line end.
                 c = jump;
                 second = 0;
                 lineStarts = 1;
@@ -249,7 +285,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
             }
         }
         scan::Masks m{};
-        if (c < limit) m = Scan::Classify(data + c);
+        if (c < limit) m = Scan::template Classify<kEnd, kShiftJis>(data + c);
         while (c < limit) {
             if constexpr (kTagBr) {
                 // Whole blocks inside the text that hold nothing but line breaks, the common case,
@@ -257,20 +293,20 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                 // (Nothing here moves copyFrom past the block or changes the phase or resume.)
                 const bool inText = phase == Phase::Text && c >= copyFrom && c >= resume;
                 while (inText && c + kBlock + 4 <= limit) {
-                    if (kParagraphs && (m.zero | (m.crLf & m.crLf >> 2)) != 0) break;
-                    const scan::Masks next = Scan::Classify(data + c + kBlock);
-                    if (kParagraphs && (m.crLf & (m.crLf >> 2 | next.crLf << 62)) != 0) break;
+                    if (kParagraphs && (m.zero | (m.lineEnds & m.lineEnds >> kLength)) != 0) break;
+                    const scan::Masks next = Scan::template Classify<kEnd, kShiftJis>(data + c + kBlock);
+                    if (kParagraphs && (m.lineEnds & (m.lineEnds >> kLength | next.lineEnds << kCarry)) != 0)
+                        break;
                     if (end - to < static_cast<std::ptrdiff_t>(c - copyFrom + kBlockRoom)) newRoom(c);
                     Scan::CopyBlock(to + (c - copyFrom), data + c);
-                    std::uint64_t carry = second;
-                    const std::uint64_t breaks = m.crLf & ~scan::SecondBytes(m.lead, carry);
-                    const std::uint64_t textEnds = kParagraphs ? next.zero << 62 : 0;
+                    std::uint64_t breaks = m.lineEnds;
+                    if constexpr (kShiftJis) breaks &= ~scan::SecondBytes(m.lead, second);
+                    const std::uint64_t textEnds = kParagraphs ? next.zero << kCarry : 0;
                     const std::uint64_t tagAfter =
-                        (textEnds & tagAtTextEnd) | (~textEnds & (m.lt >> 2 | next.lt << 62));
+                        (textEnds & tagAtTextEnd) | (~textEnds & (m.lt >> kLength | next.lt << kCarry));
                     std::uint64_t marks =
-                        breaks & (breaks << 2 | lineStarts | (~(m.gt << 1 | tagEnd) & ~tagAfter));
-                    second = carry;
-                    lineStarts = breaks >> 62;
+                        breaks & (breaks << kLength | lineStarts | (~(m.gt << 1 | tagEnd) & ~tagAfter));
+                    lineStarts = breaks >> kCarry;
                     tagEnd = m.gt >> 63;
                     while (marks != 0) {
                         const std::size_t i = c + static_cast<std::size_t>(std::countr_zero(marks));
@@ -293,43 +329,51 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
             }
 
             // Line breaks, separators and text ends that begin in the block may end in the next one.
-            const scan::Masks next = Scan::Classify(data + c + kBlock);
-            std::uint64_t crLf = m.crLf;
-            std::uint64_t separators = kParagraphs ? crLf & (crLf >> 2 | next.crLf << 62) : 0;
+            const scan::Masks next = Scan::template Classify<kEnd, kShiftJis>(data + c + kBlock);
+            std::uint64_t lineEnds = m.lineEnds;
+            std::uint64_t separators =
+                kParagraphs ? lineEnds & (lineEnds >> kLength | next.lineEnds << kCarry) : 0;
             std::uint64_t lastBreakEnd = 0;
             if (atEnd && c + kBlock + 3 > avail) {
                 // Bytes past the end are no part of the source (the reader leaves whatever an
                 // earlier read put there): a window reaching there never matches, and a line
                 // break just before the end is followed by the text's end.
                 const std::size_t rest = avail - c;
-                crLf &= Below(rest - 1);
-                separators &= rest >= 3 ? Below(rest - 3) : 0;
-                if (rest >= 2 && rest - 2 < kBlock) lastBreakEnd = std::uint64_t{1} << (rest - 2);
+                lineEnds &= Below(rest + 1 - kLength);
+                separators &= rest >= kSeparator - 1 ? Below(rest + 1 - kSeparator) : 0;
+                if (rest >= kLength && rest - kLength < kBlock)
+                    lastBreakEnd = std::uint64_t{1} << (rest - kLength);
             }
             // Only from separators inside the source: one that a byte past the end would complete
             // must not take the mark from a line break.
             const std::uint64_t textEnds =
-                (kParagraphs ? separators | m.zero >> 2 | next.zero << 62 : 0) | lastBreakEnd;
+                (kParagraphs ? separators | m.zero >> kLength | next.zero << kCarry : 0) | lastBreakEnd;
             const std::size_t left = limit - c;
             const std::uint64_t valid = Below(left);
             std::uint64_t marks = 0;
             if constexpr (kTagBr) {
-                // A CR LF is a line break unless its CR is a second byte; an empty line always gets
-                // a mark, any other line unless it ends in ">" or the next begins with "<" (the
-                // end of the text counting as "<" with p on).
-                const std::uint64_t seconds = scan::SecondBytes(m.lead, second);
-                const std::uint64_t breaks = crLf & ~seconds;
-                const std::uint64_t starts = breaks << 2 | lineStarts;
+                // A line end is a line break unless the Shift_JIS rule holds and its first byte is
+                // a second byte; an empty line always gets a mark, any other line unless it ends
+                // in ">" or the next begins with "<" (the end of the text counting as "<" with p
+                // on).
+                std::uint64_t seconds = 0;
+                if constexpr (kShiftJis) seconds = scan::SecondBytes(m.lead, second);
+                const std::uint64_t breaks = lineEnds & ~seconds;
+                const std::uint64_t starts = breaks << kLength | lineStarts;
                 const std::uint64_t tagBefore = m.gt << 1 | tagEnd;
                 const std::uint64_t tagAfter =
-                    (textEnds & tagAtTextEnd) | (~textEnds & (m.lt >> 2 | next.lt << 62));
+                    (textEnds & tagAtTextEnd) | (~textEnds & (m.lt >> kLength | next.lt << kCarry));
                 marks = breaks & (starts | (~tagBefore & ~tagAfter));
                 if (left <= kBlock) {
                     secondAtLimit = left == kBlock ? second : (seconds >> left) & 1;
-                    const std::uint64_t atLimit = left == kBlock ? (breaks >> 62) & 1 : (starts >> left) & 1;
-                    lineStartsAtLimit = atLimit | ((breaks >> (left - 1)) & 1) << 1;
+                    const std::uint64_t atLimit =
+                        left == kBlock ? (breaks >> kCarry) & 1 : (starts >> left) & 1;
+                    // A line end of two bytes that begins just before the limit begins a line
+                    // after it.
+                    lineStartsAtLimit = atLimit;
+                    if constexpr (kLength == 2) lineStartsAtLimit |= ((breaks >> (left - 1)) & 1) << 1;
                 }
-                lineStarts = breaks >> 62;
+                lineStarts = breaks >> kCarry;
                 tagEnd = m.gt >> 63;
             }
             const std::uint64_t zeros = kParagraphs ? m.zero : 0;
@@ -356,32 +400,33 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                         Scan::CopyBlock(to, data + i);
                     }
                     if ((separators & bit) == 0) continue;
-                    closeText(i + 2);  // the paragraph keeps the separator's first CR LF
+                    closeText(i + kLength);  // the paragraph keeps the separator's first line end
                 }
                 // A separator at i ends the paragraph.
                 if (!wholeBody) {
-                    offset = pos + static_cast<std::int64_t>(i + 4);
+                    offset = pos + static_cast<std::int64_t>(i + kSeparator);
                     finished = true;
                     break;
                 }
-                const std::size_t jump = begin(i + 4);
+                const std::size_t jump = begin(i + kSeparator);
                 if (jump != kNone) {
                     jumpTo = jump;
                     break;
                 }
-                // On after the separator (the bits from j + 4 on, in two shifts of less than 64).
-                events = (phase == Phase::Skip ? separators : all) & ((~std::uint64_t{0} << j) << 4);
+                // On after the separator (the bits from j + kSeparator on, in two shifts of less
+                // than 64).
+                events = (phase == Phase::Skip ? separators : all) & ((~std::uint64_t{0} << j) << kSeparator);
             }
             if (finished) break;
             if (jumpTo != kNone) {
-                // After a run of empty paragraphs: the byte before is a LF.
+                // After a run of empty paragraphs: the byte before ends a line end.
                 c = jumpTo;
                 second = 0;
                 lineStarts = 1;
                 tagEnd = 0;
                 secondAtLimit = 0;
                 lineStartsAtLimit = 1;
-                if (c < limit) m = Scan::Classify(data + c);
+                if (c < limit) m = Scan::template Classify<kEnd, kShiftJis>(data + c);
                 continue;
             }
             m = next;
@@ -417,43 +462,46 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
 #define KOVRIN_FLATTEN
 #endif
 
-template <bool kParagraphs, bool kTagBr, class Source>
+template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
 KOVRIN_FLATTEN void MarkPortable(Source& source, std::int64_t& offset, std::int64_t size,
                                  const ConversionOptions& options, Extent extent, ByteSink& sink) {
-    MarkLoop<scan::PortableScan, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+    MarkLoop<scan::PortableScan, kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent,
+                                                                       sink);
 }
 
 #ifdef KOVRIN_SCAN_SSE2
-template <bool kParagraphs, bool kTagBr, class Source>
+template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
 KOVRIN_FLATTEN void MarkSse2(Source& source, std::int64_t& offset, std::int64_t size,
                              const ConversionOptions& options, Extent extent, ByteSink& sink) {
-    MarkLoop<scan::Sse2Scan, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+    MarkLoop<scan::Sse2Scan, kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent,
+                                                                   sink);
 }
 #endif
 
 #ifdef KOVRIN_SCAN_AVX2
-template <bool kParagraphs, bool kTagBr, class Source>
+template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
 KOVRIN_AVX2_FUNCTION KOVRIN_FLATTEN void MarkAvx2(Source& source, std::int64_t& offset, std::int64_t size,
                                                   const ConversionOptions& options, Extent extent,
                                                   ByteSink& sink) {
-    MarkLoop<scan::Avx2Scan, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+    MarkLoop<scan::Avx2Scan, kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent,
+                                                                   sink);
 }
 #endif
 
-template <bool kParagraphs, bool kTagBr, class Source>
+template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
 void Mark(Source& source, std::int64_t& offset, std::int64_t size, const ConversionOptions& options,
           Extent extent, ByteSink& sink) {
     switch (scan::Active()) {
         case scan::Path::Avx2:
 #ifdef KOVRIN_SCAN_AVX2
-            MarkAvx2<kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+            MarkAvx2<kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
             return;
 #else
             break;
 #endif
         case scan::Path::Sse2:
 #ifdef KOVRIN_SCAN_SSE2
-            MarkSse2<kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+            MarkSse2<kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
             return;
 #else
             break;
@@ -461,24 +509,58 @@ void Mark(Source& source, std::int64_t& offset, std::int64_t size, const Convers
         case scan::Path::Portable:
             break;
     }
-    MarkPortable<kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+    MarkPortable<kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+}
+
+// The loop for the layout's rule; without br marks the rule does not matter, and one loop serves.
+template <LineEnd kEnd, bool kParagraphs, bool kTagBr, class Source>
+void MarkWithRule(const TextLayout& layout, Source& source, std::int64_t& offset, std::int64_t size,
+                  const ConversionOptions& options, Extent extent, ByteSink& sink) {
+    if constexpr (kTagBr) {
+        if (layout.rule == BreakRule::ShiftJis) {
+            Mark<kEnd, true, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+            return;
+        }
+    }
+    Mark<kEnd, false, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+}
+
+// The loop for the layout's line end and rule.
+template <bool kParagraphs, bool kTagBr, class Source>
+void MarkIn(const TextLayout& layout, Source& source, std::int64_t& offset, std::int64_t size,
+            const ConversionOptions& options, Extent extent, ByteSink& sink) {
+    switch (layout.lineEnd) {
+        case LineEnd::Lf:
+            MarkWithRule<LineEnd::Lf, kParagraphs, kTagBr>(layout, source, offset, size, options, extent,
+                                                           sink);
+            return;
+        case LineEnd::Cr:
+            MarkWithRule<LineEnd::Cr, kParagraphs, kTagBr>(layout, source, offset, size, options, extent,
+                                                           sink);
+            return;
+        case LineEnd::CrLf:
+            break;
+    }
+    MarkWithRule<LineEnd::CrLf, kParagraphs, kTagBr>(layout, source, offset, size, options, extent, sink);
 }
 
 }  // namespace
 
 void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size,
-                    const ConversionOptions& options, Extent extent, ByteSink& sink) {
+                    const ConversionOptions& options, const TextLayout& layout, Extent extent,
+                    ByteSink& sink) {
     if (options.tagBr) {
-        Mark<true, true>(source, offset, size, options, extent, sink);
+        MarkIn<true, true>(layout, source, offset, size, options, extent, sink);
     } else {
-        Mark<true, false>(source, offset, size, options, extent, sink);
+        MarkIn<true, false>(layout, source, offset, size, options, extent, sink);
     }
 }
 
 void MarkLineBreaks(std::string_view text, ByteSink& sink) {
     PaddedText padded(text);
     std::int64_t offset = 0;
-    Mark<false, true>(padded, offset, padded.Size(), NoParagraphs(), Extent::WholeBody, sink);
+    Mark<LineEnd::CrLf, true, false, true>(padded, offset, padded.Size(), NoParagraphs(), Extent::WholeBody,
+                                           sink);
 }
 
 }  // namespace kovrin

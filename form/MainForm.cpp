@@ -1,11 +1,13 @@
 #include "form/MainForm.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "engine/EncodingDetector.h"
 #include "engine/Paths.h"
 #include "messages/Messages.h"
 #include "platform/Unicode.h"
@@ -139,7 +141,7 @@ void MainForm::btnFileClick() {
     std::optional<FileChoice> chosen = view_.ChooseFile(lastChoice_);
     if (!chosen) return;
     lastChoice_ = std::move(chosen);
-    ProposeSavePathFor(lastChoice_->path);
+    ProposeFor(lastChoice_->path);
 }
 
 std::optional<std::filesystem::path> SourceFileArgument(std::span<const std::filesystem::path> arguments) {
@@ -171,18 +173,31 @@ bool MainForm::Drop(std::span<const DroppedItem> items) {
 void MainForm::TakeSourceFile(std::u16string_view path) {
     FileChoice choice{std::u16string(path), lastChoice_ ? lastChoice_->fileType : 0};
     lastChoice_ = std::move(choice);
-    ProposeSavePathFor(lastChoice_->path);
+    ProposeFor(lastChoice_->path);
 }
 
-void MainForm::ProposeSavePathFor(const std::u16string& path) {
+void MainForm::ProposeFor(const std::u16string& path) {
+    std::filesystem::path source;
     try {
         SetText(Control::txtFile, path);
-        SetText(Control::txtSave, text::Utf16FromPathOrReplace(ProposeSavePath(PathOf(path))));
+        source = PathOf(path);
+        SetText(Control::txtSave, text::Utf16FromPathOrReplace(ProposeSavePath(source)));
     } catch (...) {
         // Whatever went wrong, the user is told the name was not right; a path already written
-        // to the source box stays there.
+        // to the source box stays there, and no file is read for it.
         view_.ShowBox(BadFileNameBox());
+        return;
     }
+    ProposeEncodingOf(source);
+}
+
+void MainForm::ProposeEncodingOf(const std::filesystem::path& source) {
+    // Opened as the run opens it and closed again at once, so the run finds it free. A file that
+    // is missing or cannot be read, and bytes that can't tell, leave the user's selection.
+    const std::unique_ptr<SourceFile> file = files_.OpenRead(source);
+    if (!file) return;
+    if (const std::optional<Encoding> found = DeclaredEncodingOf(DetectEncoding(*file)))
+        CharCodeChanged(static_cast<std::int32_t>(*found));
 }
 
 void MainForm::btnAboutClick() {

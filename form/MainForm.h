@@ -133,10 +133,17 @@ public:
     void CharCodeChanged(std::int32_t index);
 
     // The buttons. 実行 runs a conversion with what the controls hold (a path with a lone
-    // surrogate is refused with the bad-name box, never run with a stand-in); 参照... fills the source
-    // from the open-file dialog and proposes the save path; About shows the About box with its
-    // button disabled meanwhile; 終了 asks for the process to end at once, without closing the
-    // window first, with the status it returns (0).
+    // surrogate is refused with the bad-name box, never run with a stand-in); 参照... takes a
+    // choice in the open-file dialog (below); About shows the About box with its button disabled
+    // meanwhile; 終了 asks for the process to end at once, without closing the window first, with
+    // the status it returns (0).
+    //
+    // A choice in the open-file dialog, however it comes (参照..., a start argument, a drop), fills
+    // the source box and proposes what goes with it: the save path, and the encoding its first
+    // bytes name (EncodingDetector.h; UTF-16 as utf-8, which the run writes it in), selected in the
+    // radio group whether 文字コード指定 is ticked or not, so it is there once it is. Bytes that
+    // can't tell, a file that is missing or cannot be read leave the selection as it was; a path
+    // that names no file in Unicode is refused with the bad-name box and nothing is read.
     void btnGoClick();
     void btnFileClick();
     void btnAboutClick();
@@ -167,7 +174,9 @@ private:
     void SetEnabled(Control control, bool enabled);
     void SetText(Control control, std::u16string_view text);
     void ApplyEnablingRules();
-    void ProposeSavePathFor(const std::u16string& path);
+    // Shows `path` in the source box and proposes the save path and the encoding for it.
+    void ProposeFor(const std::u16string& path);
+    void ProposeEncodingOf(const std::filesystem::path& source);
 
     FormView& view_;
     FileService& files_;

@@ -2,7 +2,8 @@
 //
 // Input: byte 0 holds the options (bit 0 p, bit 1 br) and, in bits 2 to 5, the size of the pieces
 // a sink hands on for the whole body (a power of two), byte 1 picks the reader's block size,
-// byte 2 the most bytes one read of the file hands out; the rest is the source. Block and read
+// byte 2 the most bytes one read of the file hands out (its remainder by their number) and the
+// layout, the line end and rule (the quotient); the rest is the source. Block and read
 // sizes cut the source at every position, so a separator or a double-byte character split
 // across two reads is exercised as often as one that is not. Each input runs on every scan path
 // the processor has.
@@ -16,6 +17,7 @@
 
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
+#include "tests/support/Layouts.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/ScanPaths.h"
@@ -42,10 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool tagBr = (data[0] & 2) != 0;
     const std::size_t blockSize = kBlockSizes[data[1] % kBlockSizes.size()];
     const std::int64_t readSize = kReadSizes[data[2] % kReadSizes.size()];
+    const kovrin::testing::LayoutPair& layout =
+        kovrin::testing::AllLayouts()[data[2] / kReadSizes.size() % kovrin::testing::AllLayouts().size()];
     const std::string source(reinterpret_cast<const char*>(data) + 3, size - 3);
     const auto length = static_cast<std::int64_t>(source.size());
 
-    const std::string expectedBody = kovrin::reference::Body(source, tagP, tagBr);
+    const std::string expectedBody = kovrin::reference::Body(source, tagP, tagBr, layout.reference);
     const std::size_t pieceSize = std::size_t{1} << ((data[0] >> 2) & 15);
     // Every way the engine can scan bytes on this processor gets the same input.
     for (const kovrin::scan::Path path : kovrin::testing::SupportedScanPaths()) {
@@ -53,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kovrin::FileProc engine;
         engine.options.tagP = tagP;
         engine.options.tagBr = tagBr;
+        engine.layout = layout.engine;
         kovrin::testing::MemorySource file(source, readSize);
         kovrin::SourceReader reader(file, length, blockSize);
 
@@ -63,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         do {
             const std::int64_t before = offset;
             const std::string got = engine.TagParagraph(reader, offset, length);
-            const std::string want =
-                kovrin::reference::TagParagraph(source, expectedOffset, length, tagP, tagBr);
+            const std::string want = kovrin::reference::TagParagraph(source, expectedOffset, length, tagP,
+                                                                     tagBr, layout.reference);
             if (got != want) Fail("paragraph differs from the reference", path, call, before);
             if (offset != expectedOffset) Fail("offset differs from the reference", path, call, before);
             if (offset <= before) Fail("offset did not grow", path, call, before);
@@ -73,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } while (offset <= length);
         if (offset != length + 1) Fail("the last call did not leave the end mark", path, call, offset);
         if (body != expectedBody) Fail("body differs", path, call, offset);
-        if (kovrin::testing::EngineBody(source, tagP, tagBr, blockSize, readSize, pieceSize) != expectedBody)
+        if (kovrin::testing::EngineBody(source, tagP, tagBr, blockSize, readSize, pieceSize, layout.engine) !=
+            expectedBody)
             Fail("body through a sink differs", path, call, offset);
 
         // Past the end mark a call returns nothing and leaves the offset alone.

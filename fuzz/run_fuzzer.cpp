@@ -6,7 +6,9 @@
 // 6 a save file exists, 7 the overwrite question is answered Cancel), byte 1 the encoding index
 // as a signed byte, byte 2 the fault (its remainder by the number of faults) and the scan path
 // the engine uses (the quotient), bytes 3-4 the byte at which it strikes, bytes 5 and 6 the
-// lengths of the title and the style sheet href, which follow; the rest is the source.
+// lengths of the title and the style sheet href, which follow (their low four bits; bit 7 of
+// byte 5: the encoding found in the source is declared); the rest is the source, whose first
+// bytes decide its byte order mark, line end and found encoding as they do in a run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "engine/ConversionRun.h"
-#include "engine/FileProc.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/MessageTexts.h"
@@ -72,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.charCode = (flags & 16) != 0;
     options.css = (flags & 32) != 0;
     options.charCodeIndex = static_cast<std::int8_t>(data[1]);
+    options.charCodeFromSource = (data[5] & 128) != 0;
     options.titleText = EditBoxText(data + 7, titleLength);
     options.cssHref = EditBoxText(data + 7 + titleLength, cssLength);
     const std::size_t sourceStart = 7 + titleLength + cssLength;
@@ -121,9 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& last = messages.shown.back();
 
     // The frame is the engine's own (its rules have tables of their own); the body the reference's.
-    const kovrin::FileProc frame = kovrin::MakeFileProc(options, kovrin::testing::BytesAsTyped());
-    const std::string expected =
-        frame.GetFrame(0) + kovrin::reference::Body(source, options.tagP, options.tagBr) + frame.GetFrame(1);
+    const std::string expected = kovrin::reference::Document(source, options);
     const bool fails =
         fault == FaultKind::OpenFails || fault == FaultKind::CreateFails || fault == FaultKind::CommitFails ||
         fault == FaultKind::SaveIsSource || fault == FaultKind::SaveFolderMissing ||

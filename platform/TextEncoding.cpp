@@ -112,4 +112,9 @@ std::string SystemTextEncoder::Encode(std::string_view text, Encoding encoding) 
     return encoder.Take();
 }
 
+std::string SystemTextEncoder::Utf8FromUtf16OrReplace(std::string_view utf16, bool bigEndian, bool last,
+                                                      std::size_t& used) const {
+    return Utf8FromUtf16BytesOrReplace(utf16, bigEndian, last, used);
+}
+
 }  // namespace kovrin::text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,12 @@ std::string Cp932FromUtf8OrReference(std::string_view utf8);
 // each character code page 932 gives a place in JIS X 0208 is written there (EUC-JP also
 // writes half-width katakana, with their 0x8E byte), every other character as a reference as
 // above, and ISO-2022-JP text ends in ASCII. Bytes that are not UTF-8 pass unchanged.
+// UTF-16 sources are converted by Utf8FromUtf16BytesOrReplace.
 class SystemTextEncoder final : public TextEncoder {
 public:
     std::string Encode(std::string_view utf8, Encoding encoding) const override;
+    std::string Utf8FromUtf16OrReplace(std::string_view utf16, bool bigEndian, bool last,
+                                       std::size_t& used) const override;
 };
 
 }  // namespace kovrin::text

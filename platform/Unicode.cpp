@@ -139,6 +139,24 @@ std::optional<std::string> Utf8FromUtf16OrRefuse(std::u16string_view utf16) {
     return Utf8FromUtf16(utf16, lone);
 }
 
+std::string Utf8FromUtf16BytesOrReplace(std::string_view bytes, bool bigEndian, bool last,
+                                        std::size_t& used) {
+    std::u16string utf16(bytes.size() / 2, u'\0');
+    const auto byte = [&](std::size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+    };
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t first = byte(2 * i);
+        const char16_t second = byte(2 * i + 1);
+        utf16[i] = static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    if (!last && !utf16.empty() && IsHighSurrogate(utf16.back())) utf16.pop_back();
+    used = last ? bytes.size() : 2 * utf16.size();
+    std::string utf8 = Utf8FromUtf16OrReplace(utf16);
+    if (last && bytes.size() % 2 != 0) utf8 += "\xEF\xBF\xBD";  // U+FFFD for the cut-off unit
+    return utf8;
+}
+
 std::u16string Utf16FromUtf8OrReplace(std::string_view utf8) {
     std::u16string utf16;
     utf16.reserve(utf8.size());

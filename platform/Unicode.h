@@ -16,6 +16,12 @@ namespace kovrin::text {
 std::string Utf8FromUtf16OrReplace(std::u16string_view utf16);
 std::optional<std::string> Utf8FromUtf16OrRefuse(std::u16string_view utf16);
 
+// The UTF-8 of UTF-16 bytes in the byte order given (big-endian or little-endian), for a text
+// that comes in pieces, each lone surrogate as U+FFFD. Sets `used` to the bytes converted: a piece
+// that is not the `last` leaves a code unit cut off at its end, or a high surrogate there, to
+// begin the next piece; in the last piece a cut-off code unit becomes U+FFFD too.
+std::string Utf8FromUtf16BytesOrReplace(std::string_view bytes, bool bigEndian, bool last, std::size_t& used);
+
 // Each byte that begins no well-formed sequence becomes one U+FFFD.
 std::u16string Utf16FromUtf8OrReplace(std::string_view utf8);
 

@@ -1,5 +1,6 @@
 #include "qt/DialogService.h"
 
+#include <QCompleter>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -46,7 +47,13 @@ Answer QtDialogService::ShowBox(const form::Box& shown) {
 }
 
 std::optional<QString> QtDialogService::ChooseFile(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const int result = dialog.exec();
+    // The name box's completer offers names whenever the dialog's model ends reading a folder,
+    // also one that a path typed quickly named and that is read only after Return has closed the
+    // dialog: its popup would then stay alone and take every key of the application. Without a
+    // widget it offers nothing, and hides its popup; the name box takes it back with the focus.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) completer->setWidget(nullptr);
+    if (result != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front();

@@ -92,10 +92,11 @@ TfrmKovrin::TfrmKovrin(const form::Services& services, std::unique_ptr<DialogSer
 
     setAcceptDrops(true);
 
-    // The model numbers the encodings: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp.
+    // The model numbers the encodings: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp, 3 utf-8.
     ui->rgrpCharCodeItems->setId(ui->rbIso2022jp, 0);
     ui->rgrpCharCodeItems->setId(ui->rbShiftJis, 1);
     ui->rgrpCharCodeItems->setId(ui->rbEucJp, 2);
+    ui->rgrpCharCodeItems->setId(ui->rbUtf8, 3);
 
     // Qt's edit boxes stop at 32767 characters unless told otherwise; these take any text.
     for (QLineEdit* edit : {ui->txtFile, ui->txtSave, ui->txtTitle, ui->txtCss}) {
@@ -312,7 +313,7 @@ void TfrmKovrin::ShowAbout() {
 }
 
 void TfrmKovrin::InitTabOrder() {
-    // The model's order; the encoding group stands there as its three items, of which Tab stops
+    // The model's order; the encoding group stands there as its four items, of which Tab stops
     // at the selected one.
     std::vector<QWidget*> order;
     for (const Control control : form::kTabOrder) {

@@ -59,10 +59,11 @@ constexpr PartLayout kParts[kPartCount] = {
     {Part::chkTitle, Kind::CheckBox, kGroup, {32, 40, 105, 17}, L"タイトルをつける", 110},
     {Part::txtTitle, Kind::Edit, kGroup, {144, 38, 377, 20}, L""},
     {Part::chkCharCode, Kind::CheckBox, kGroup, {32, 72, 105, 17}, L"文字コード指定", 110},
-    {Part::rgrpCharCode, Kind::GroupBox, kGroup, {144, 64, 321, 33}, L""},
+    {Part::rgrpCharCode, Kind::GroupBox, kGroup, {144, 64, 377, 33}, L""},
     {Part::rbIso2022jp, Kind::FirstRadio, kCharCodes, {8, 13, 103, 16}, L"iso-2022-jp", 103},
     {Part::rbShiftJis, Kind::Radio, kCharCodes, {111, 13, 103, 16}, L"shift_jis", 103},
-    {Part::rbEucJp, Kind::Radio, kCharCodes, {214, 13, 103, 16}, L"euc-jp", 105},
+    {Part::rbEucJp, Kind::Radio, kCharCodes, {214, 13, 103, 16}, L"euc-jp", 103},
+    {Part::rbUtf8, Kind::Radio, kCharCodes, {317, 13, 52, 16}, L"utf-8", 58},
     {Part::chkCss, Kind::CheckBox, kGroup, {32, 104, 97, 17}, L"スタイルシート", 110},
     {Part::txtCss, Kind::Edit, kGroup, {144, 102, 377, 20}, L""},
     {Part::chkTagP, Kind::CheckBox, kGroup, {8, 128, 169, 17}, L"段落を<p></p>で囲む", 511},
@@ -85,7 +86,7 @@ const wchar_t* WindowClass(Kind kind) {
 
 DWORD Style(Kind kind) {
     // Each stop of Tab begins a group of its own, so that the arrow keys move the focus only
-    // among the three encodings. The first of them begins their group; the selected one is its
+    // among the four encodings. The first of them begins their group; the selected one is its
     // stop of Tab.
     switch (kind) {
         case Kind::Label:
@@ -106,7 +107,7 @@ DWORD Style(Kind kind) {
     return 0;
 }
 
-constexpr Part kCharCodeItems[] = {Part::rbIso2022jp, Part::rbShiftJis, Part::rbEucJp};
+constexpr Part kCharCodeItems[] = {Part::rbIso2022jp, Part::rbShiftJis, Part::rbEucJp, Part::rbUtf8};
 
 constexpr std::size_t Index(Part part) {
     return static_cast<std::size_t>(part);
@@ -495,7 +496,7 @@ void TfrmKovrin::CheckClick(Control control) {
 
 void TfrmKovrin::CharCodeClick(Part item) {
     if (SendMessageW(Item(item), BM_GETCHECK, 0, 0) != BST_CHECKED) return;
-    // The model numbers the encodings: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp.
+    // The model numbers the encodings: 0 iso-2022-jp, 1 shift_jis, 2 euc-jp, 3 utf-8.
     const auto index =
         std::find(std::begin(kCharCodeItems), std::end(kCharCodeItems), item) - std::begin(kCharCodeItems);
     form_->CharCodeChanged(static_cast<std::int32_t>(index));

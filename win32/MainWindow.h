@@ -36,6 +36,7 @@ enum class Part : int {
     rbIso2022jp,
     rbShiftJis,
     rbEucJp,
+    rbUtf8,
     chkCss,
     txtCss,
     chkTagP,
@@ -44,7 +45,7 @@ enum class Part : int {
     btnAbout,
     btnQuit,
 };
-inline constexpr std::size_t kPartCount = 21;
+inline constexpr std::size_t kPartCount = 22;
 
 // The main window: a view of the window model. Its controls show what the model holds; their
 // clicks, ticks and texts go to the model.

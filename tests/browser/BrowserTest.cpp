@@ -1,6 +1,8 @@
-// A page in each encoding it can declare, written by the run from a source in that encoding with
-// a Japanese title and style sheet, then read by headless Chromium: what the browser makes of the
-// title, the link and the text is what was typed.
+// One text in every form a file may have (Shift_JIS, EUC-JP, ISO-2022-JP, UTF-8 with and without a
+// byte order mark, UTF-16 in either order; CR LF, LF or CR line ends), with a Japanese title and
+// style sheet, written by the run with the encoding labelled and with the encoding found, then
+// read by headless Chromium: what the browser makes of the title, the link and the text is what
+// was typed, and the body is the same document in every case.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "engine/ConversionRun.h"
 #include "platform/Files.h"
@@ -30,6 +33,15 @@ const std::string kHref = "スタイル.css";
 const std::string kFirstLine = "吾輩は猫である。";
 const std::string kSecondLine = "名前はまだ無い。";
 const std::string kSecondParagraph = "どこで生れたかとんと見当がつかぬ。";
+// Lines whose last byte is in the Shift_JIS lead range in EUC-JP (る A4 EB) and in UTF-8 (た E3 81 9F).
+const std::string kThirdLine = "何でも薄暗いじめじめした所で泣いていた事だけは記憶している";
+const std::string kFourthLine = "吾輩はここで始めて人間というものを見た";
+
+// The body as the browser holds it, whatever the file's encoding and line end: the parser reads
+// every line end as LF.
+const std::string kBody = "<body bgcolor=\"#FFFFFF\">\n<p>\n" + kFirstLine + "<br>\n" + kSecondLine +
+                          "\n</p>\n<p>\n" + kSecondParagraph + "<br>\n" + kThirdLine + "<br>\n" +
+                          kFourthLine + "</p>\n\n</body>";
 
 // `utf8` in the encoding glibc knows as `name`.
 std::string Converted(const std::string& utf8, const char* name) {
@@ -63,27 +75,37 @@ std::string DomOf(const fs::path& page, const fs::path& profile) {
     return dom;
 }
 
-struct PageRow {
+struct FormRow {
     const char* name;
-    std::int32_t charCodeIndex;  // the encoding the window's radio group selects
     const char* sourceEncoding;  // glibc's name for the source's encoding
+    std::string mark;            // the byte order mark the file begins with
+    std::int32_t charCodeIndex;  // the encoding labelled (for UTF-16: whatever is selected)
 };
 
-class Browser : public ::testing::TestWithParam<PageRow> {};
+struct LineEndRow {
+    const char* name;
+    std::string bytes;
+};
 
-TEST_P(Browser, ReadsTitleLinkAndTextAsTyped) {
-    const PageRow& row = GetParam();
+class Browser : public ::testing::TestWithParam<std::tuple<FormRow, LineEndRow, bool>> {};
+
+TEST_P(Browser, ReadsTitleLinkAndTextAsTypedAndTheSameBody) {
+    const auto& [form, lineEnd, found] = GetParam();
     const testing::TempFolder folder;
-    const std::string text = kFirstLine + "\r\n" + kSecondLine + "\r\n\r\n" + kSecondParagraph;
-    const std::string source = Converted(text, row.sourceEncoding);
-    ASSERT_FALSE(source.empty());
+    const std::string& le = lineEnd.bytes;
+    const std::string text =
+        kFirstLine + le + kSecondLine + le + le + kSecondParagraph + le + kThirdLine + le + kFourthLine;
+    const std::string converted = Converted(text, form.sourceEncoding);
+    ASSERT_FALSE(converted.empty());
+    const std::string source = form.mark + converted;
     const fs::path sourcePath = folder.Write("猫.txt", source);
     const fs::path page = folder / "猫.html";
 
     ConversionOptions options;
     options.titleText = kTitle;
     options.cssHref = kHref;
-    options.charCodeIndex = row.charCodeIndex;
+    options.charCodeIndex = found ? 3 : form.charCodeIndex;
+    options.charCodeFromSource = found;
     testing::ScriptedMessages messages;
     const auto files = platform::MakeFileService();
     ASSERT_EQ(RunConversion(sourcePath, page, options, messages, *files, text::SystemTextEncoder()),
@@ -94,15 +116,31 @@ TEST_P(Browser, ReadsTitleLinkAndTextAsTyped) {
         << "the browser gave no document: is chromium installed?";
     EXPECT_NE(dom.find("<title>" + kTitle + "</title>"), std::string::npos) << dom;
     EXPECT_NE(dom.find("href=\"" + kHref + "\""), std::string::npos) << dom;
-    EXPECT_NE(dom.find(kFirstLine + "<br>"), std::string::npos) << dom;
-    EXPECT_NE(dom.find(kSecondLine), std::string::npos) << dom;
-    EXPECT_NE(dom.find(kSecondParagraph), std::string::npos) << dom;
+    const auto body = dom.find("<body");
+    EXPECT_EQ(dom.substr(body, dom.find("</body>") + 7 - body), kBody) << dom;
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, Browser,
-                         ::testing::Values(PageRow{"ShiftJis", 1, "CP932"}, PageRow{"EucJp", 2, "EUC-JP"},
-                                           PageRow{"Iso2022Jp", 0, "ISO-2022-JP"}),
-                         testing::RowName());
+const FormRow kForms[] = {
+    {"ShiftJis", "CP932", "", 1},
+    {"EucJp", "EUC-JP", "", 2},
+    {"Iso2022Jp", "ISO-2022-JP", "", 0},
+    {"Utf8", "UTF-8", "", 3},
+    {"Utf8WithMark", "UTF-8", "\xEF\xBB\xBF", 3},
+    {"Utf16Le", "UTF-16LE", "\xFF\xFE", 1},
+    {"Utf16Be", "UTF-16BE", "\xFE\xFF", 0},
+};
+
+const LineEndRow kLineEnds[] = {{"CrLf", "\r\n"}, {"Lf", "\n"}, {"Cr", "\r"}};
+
+std::string FormName(const ::testing::TestParamInfo<std::tuple<FormRow, LineEndRow, bool>>& row) {
+    const auto& [form, lineEnd, found] = row.param;
+    return std::string(form.name) + lineEnd.name + (found ? "Found" : "Labelled");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Browser,
+                         ::testing::Combine(::testing::ValuesIn(kForms), ::testing::ValuesIn(kLineEnds),
+                                            ::testing::Bool()),
+                         FormName);
 
 }  // namespace
 }  // namespace kovrin

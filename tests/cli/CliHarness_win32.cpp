@@ -73,10 +73,20 @@ Outcome RunProgram(const std::filesystem::path& folder, const std::vector<std::s
     startup.hStdOutput = output == Output::None ? INVALID_HANDLE_VALUE : out.Get();
     startup.hStdError = err.Get();
     PROCESS_INFORMATION started{};
-    // No console of its own: standard input is never a console here.
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                          folder.c_str(), &startup, &started)) {
-        ADD_FAILURE() << "cannot start " << program.string() << ": error " << ::GetLastError();
+    // No console of its own: standard input is never a console here. Wine now and then fails to
+    // start a process under load with ERROR_INTERNAL_ERROR before the program runs at all; a start
+    // that fails so is tried again, any other failure is the test's.
+    bool startedOk = false;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3 && !startedOk; ++attempt) {
+        startedOk = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                     nullptr, folder.c_str(), &startup, &started) != FALSE;
+        startError = startedOk ? 0 : ::GetLastError();
+        if (startError != ERROR_INTERNAL_ERROR) break;
+        ::Sleep(200);
+    }
+    if (!startedOk) {
+        ADD_FAILURE() << "cannot start " << program.string() << ": error " << startError;
         return {};
     }
     ::CloseHandle(started.hThread);

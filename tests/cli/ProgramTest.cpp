@@ -30,7 +30,9 @@ const std::string kMarkedP = "<p>\r\nOne\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n"
 const std::string kMarkedBr = "One<br>\r\nTwo<br>\r\nThree";
 const std::string kUnmarked = "One\r\nTwo\r\nThree";
 
-const std::string& kDefaultHead = testing::kDefaultHead;
+// The head of a source of ASCII alone, as the program writes it by default: the encoding found,
+// utf-8 where the bytes can't tell.
+const std::string& kDefaultHead = testing::kCommandLineHead;
 const std::string kHeadOpen = "<html>\r\n<head>\r\n";
 const std::string kHeadClose = "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
 const std::string& kTail = testing::kTail;
@@ -51,8 +53,11 @@ const std::string kFolder = ": これはファイルではなくフォルダー�
 const std::string kCannotCreate = ": 保存ファイルを作れません: ";
 const std::string kHelpHint = "詳しくは「kovrin-convert --help」を見てください。\n";
 
-TEST(ProgramTest, DefaultHeadIsTheWindowsOpeningHead) {
-    EXPECT_EQ(kDefaultHead.size(), 126u);
+TEST(ProgramTest, DefaultHeadIsTheWindowsOpeningHeadDeclaringUtf8) {
+    EXPECT_EQ(testing::kDefaultHead.size(), 126u);
+    std::string windows = testing::kDefaultHead;
+    windows.replace(windows.find("iso-2022-jp"), 11, "utf-8");
+    EXPECT_EQ(kDefaultHead, windows);
 }
 
 // Options against the bytes of the save file; the source is in.txt.
@@ -80,7 +85,12 @@ TEST_P(MarkupTest, SaveFileHoldsTheEnginesBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Options, MarkupTest,
     ::testing::Values(
-        MarkupRow{"DefaultsFrameIso2022jpPAndBr", {"in.txt"}, kDefaultDocument},
+        MarkupRow{"DefaultsFrameFoundEncodingPAndBr", {"in.txt"}, kDefaultDocument},
+        MarkupRow{"CharsetAutoNamed", {"--charset", "auto", "in.txt"}, kDefaultDocument},
+        MarkupRow{"CharsetAutoAfterAnother",
+                  {"--charset", "euc-jp", "--charset", "AUTO", "in.txt"},
+                  kDefaultDocument},
+        MarkupRow{"CharsetUtf8", {"--charset", "UTF-8", "in.txt"}, kDefaultDocument},
         MarkupRow{"NoFrame", {"--no-frame", "in.txt"}, kMarkedPBr},
         MarkupRow{"NoFrameNoBr", {"--no-frame", "--no-br", "in.txt"}, kMarkedP},
         MarkupRow{"NoFrameNoP", {"--no-frame", "--no-p", "in.txt"}, kMarkedBr},
@@ -94,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupRow{"CharsetEucJp",
                   {"--charset", "euc-jp", "in.txt"},
                   kHeadOpen + Meta("euc-jp") + kHeadClose + kMarkedPBr + kTail},
-        MarkupRow{"CharsetIso2022jpNamed", {"--charset", "iso-2022-jp", "in.txt"}, kDefaultDocument},
+        MarkupRow{"CharsetIso2022jpNamed",
+                  {"--charset", "iso-2022-jp", "in.txt"},
+                  kHeadOpen + Meta("iso-2022-jp") + kHeadClose + kMarkedPBr + kTail},
         MarkupRow{"CharsetNoneGivesNoMetaElement",
                   {"--charset", "none", "in.txt"},
                   kHeadOpen + kHeadClose + kMarkedPBr + kTail},
@@ -115,14 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupRow{
             "EmptyTitleAndHrefGiveNoElements", {"--title", "", "--css", "", "in.txt"}, kDefaultDocument},
         MarkupRow{"EmptyValuesAfterEquals", {"--title=", "--css=", "in.txt"}, kDefaultDocument},
-        MarkupRow{
-            "TitleAndHrefAreNotEscaped",
-            {"--title", " a<b&\"c ", "--css", "x\".css", "--charset", "none", "in.txt"},
-            kHeadOpen + "<title> a<b&\"c </title>\r\n" + Link("x\".css") + kHeadClose + kMarkedPBr + kTail},
-        MarkupRow{
-            "TitleThatLooksLikeAnOptionIsAValue",
-            {"--title", "-x", "in.txt"},
-            kHeadOpen + "<title>-x</title>\r\n" + Meta("iso-2022-jp") + kHeadClose + kMarkedPBr + kTail},
+        MarkupRow{"TitleAndHrefHaveTheirMarkupCharactersEscaped",
+                  {"--title", " a<b&\"c> ", "--css", "x\"><script>.css", "--charset", "none", "in.txt"},
+                  kHeadOpen + "<title> a&lt;b&amp;&quot;c&gt; </title>\r\n" +
+                      Link("x&quot;&gt;&lt;script&gt;.css") + kHeadClose + kMarkedPBr + kTail},
+        MarkupRow{"TitleThatLooksLikeAnOptionIsAValue",
+                  {"--title", "-x", "in.txt"},
+                  kHeadOpen + "<title>-x</title>\r\n" + Meta("utf-8") + kHeadClose + kMarkedPBr + kTail},
         MarkupRow{"NoFrameDropsTitleMetaAndLink",
                   {"--no-frame", "--title", "Notes", "--css", "main.css", "in.txt"},
                   kMarkedPBr},
@@ -135,10 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--title", "日本語", "--css", "ﾃ.css", "--charset", "euc-jp", "in.txt"},
                   kHeadOpen + "<title>\xC6\xFC\xCB\xDC\xB8\xEC</title>\r\n" + Meta("euc-jp") +
                       Link("\x8E\xC3.css") + kHeadClose + kMarkedPBr + kTail},
-        MarkupRow{"JapaneseTitleInTheDefaultIso2022jp",
-                  {"--title", "日本語", "in.txt"},
+        MarkupRow{"JapaneseTitleInTheNamedIso2022jp",
+                  {"--title", "日本語", "--charset", "iso-2022-jp", "in.txt"},
                   kHeadOpen + "<title>\x1B$BF|K\\8l\x1B(B</title>\r\n" + Meta("iso-2022-jp") + kHeadClose +
                       kMarkedPBr + kTail},
+        MarkupRow{"JapaneseTitleInTheUtf8FoundForAscii",
+                  {"--title", "日本語", "in.txt"},
+                  kHeadOpen + "<title>日本語</title>\r\n" + Meta("utf-8") + kHeadClose + kMarkedPBr + kTail},
         MarkupRow{"CharsetGivenAfterTheTitleStillDecidesIt",
                   {"--title", "日本語", "in.txt", "--charset", "shift_jis"},
                   kHeadOpen + "<title>\x93\xFA\x96\x7B\x8C\xEA</title>\r\n" + Meta("shift_jis") + kHeadClose +
@@ -173,8 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SavePathRow{"ExtensionReplaced", "notes.txt", {"notes.txt"}, "notes.html", "notes.html notes.txt"},
         SavePathRow{"CutBeforeTheLastDotOnly", "a.tar.gz", {"a.tar.gz"}, "a.tar.html", "a.tar.gz a.tar.html"},
-        SavePathRow{"NoDotAtAllGivesDotHtml", "README", {"README"}, ".html", ".html README"},
-        SavePathRow{"DotInAFolderNameCounts", "sub.d/plain", {"sub.d/plain"}, "sub.html", "sub.d sub.html"},
+        SavePathRow{"NoDotInTheNameGetsDotHtml", "README", {"README"}, "README.html", "README README.html"},
+        SavePathRow{
+            "LeadingDotIsNoExtension", ".bashrc", {".bashrc"}, ".bashrc.html", ".bashrc .bashrc.html"},
+        // The save file stays in the source's folder, whatever dots the folders' names hold.
+        SavePathRow{"DotInAFolderNameIsKept",
+                    "資料.2024/メモ",
+                    {"資料.2024/メモ"},
+                    "資料.2024/メモ.html",
+                    "資料.2024"},
         SavePathRow{"JapaneseName", "日本語.txt", {"日本語.txt"}, "日本語.html", "日本語.html 日本語.txt"},
         SavePathRow{"ShortOutputOption", "in.txt", {"-o", "out.htm", "in.txt"}, "out.htm", "in.txt out.htm"},
         SavePathRow{
@@ -195,10 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
             "OutputAfterTheSource", "in.txt", {"in.txt", "-o", "out.htm"}, "out.htm", "in.txt out.htm"},
         SavePathRow{
             "DoubleDashLetsASourceBeginWithADash", "-x.txt", {"--", "-x.txt"}, "-x.html", "-x.html -x.txt"},
-        SavePathRow{"DoubleDashThenASourceNamedDashX", "-x", {"--", "-x"}, ".html", "-x .html"},
-        SavePathRow{"DoubleDashThenDashOIsASourceToo", "-o", {"--", "-o"}, ".html", "-o .html"},
+        SavePathRow{"DoubleDashThenASourceNamedDashX", "-x", {"--", "-x"}, "-x.html", "-x -x.html"},
+        SavePathRow{"DoubleDashThenDashOIsASourceToo", "-o", {"--", "-o"}, "-o.html", "-o -o.html"},
         // A lone "-" is standard input; a file of that name is reached by a path.
-        SavePathRow{"FileNamedDashIsReachedByAPath", "-", {"./-"}, ".html", "- .html"}),
+        SavePathRow{"FileNamedDashIsReachedByAPath", "-", {"./-"}, "-.html", "- -.html"}),
     RowName{});
 
 // Usage errors: status 2, the reason on standard error, and nothing converted.
@@ -247,11 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"OptionsButNoSource", {"--no-p", "-f"}, "SOURCE がありません。"},
         UsageRow{"DoubleDashAndNothingAfterIt", {"--"}, "SOURCE がありません。"},
         UsageRow{"UnknownCharsetAfterGoodSources",
-                 {"in.txt", "in2.txt", "--charset", "utf-8"},
-                 "不明な文字コードです: utf-8 (iso-2022-jp、shift_jis、euc-jp、none のどれか)"},
+                 {"in.txt", "in2.txt", "--charset", "utf8"},
+                 "不明な文字コードです: utf8 (auto、utf-8、shift_jis、euc-jp、iso-2022-jp、none のどれか)"},
         UsageRow{"EmptyCharset",
                  {"--charset=", "in.txt"},
-                 "不明な文字コードです:  (iso-2022-jp、shift_jis、euc-jp、none のどれか)"},
+                 "不明な文字コードです:  (auto、utf-8、shift_jis、euc-jp、iso-2022-jp、none のどれか)"},
         UsageRow{"ErrorBeforeHelpWins", {"--bogus", "--help"}, "不明なオプションです: --bogus"}),
     RowName{});
 
@@ -291,7 +312,7 @@ TEST_P(HelpTest, HelpIsJapaneseAndNamesEveryOption) {
     EXPECT_EQ(outcome.out.rfind("使い方: kovrin-convert [OPTIONS] SOURCE...\n", 0), 0u) << outcome.out;
     for (const char* option : {"-o, --output PATH", "--no-frame", "--title TEXT", "--charset NAME",
                                "--css HREF", "--no-p", "--no-br", "-f, --force", "-h, --help", "--version",
-                               "iso-2022-jp", "shift_jis", "euc-jp", "none"}) {
+                               "auto", "utf-8", "iso-2022-jp", "shift_jis", "euc-jp", "none"}) {
         EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
     }
 }
@@ -622,7 +643,7 @@ TEST_P(SameSaveFileTest, SecondSourceIsRefused) {
     folder.Write("a.txt", kSource);
     folder.Write("a.md", "markdown\r\n");
     folder.Write("readme", kSource);
-    folder.Write("notes", "notes\r\n");
+    folder.Write("readme.md", "markdown\r\n");
     const Outcome outcome = RunProgram(folder.Path(), row.args);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
@@ -638,22 +659,22 @@ INSTANTIATE_TEST_SUITE_P(Sources, SameSaveFileTest,
                                                        {"-f", "a.txt", "a.md"},
                                                        "a.html",
                                                        "a.md",
-                                                       "a.html a.md a.txt notes readme"},
-                                           SameSaveRow{"TwoNamesWithoutADot",
-                                                       {"-f", "readme", "notes"},
-                                                       ".html",
-                                                       "notes",
-                                                       ".html a.md a.txt notes readme"},
+                                                       "a.html a.md a.txt readme readme.md"},
+                                           SameSaveRow{"NameWithoutADotAndTheSameWithOne",
+                                                       {"-f", "readme", "readme.md"},
+                                                       "readme.html",
+                                                       "readme.md",
+                                                       "a.md a.txt readme readme.html readme.md"},
                                            SameSaveRow{"TheSameSourceTwice",
                                                        {"a.txt", "a.txt"},
                                                        "a.html",
                                                        "a.txt",
-                                                       "a.html a.md a.txt notes readme"},
+                                                       "a.html a.md a.txt readme readme.md"},
                                            SameSaveRow{"AnotherSpellingOfTheSameFile",
                                                        {"-f", "a.txt", "./a.md"},
                                                        "./a.html",
                                                        "./a.md",
-                                                       "a.html a.md a.txt notes readme"}),
+                                                       "a.html a.md a.txt readme readme.md"}),
                          RowName{});
 
 }  // namespace

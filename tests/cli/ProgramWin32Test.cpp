@@ -100,8 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"SourceWithBackslashAndDot",
                    {"-f", "-o", ".\\in.txt", "in.txt"},
                    "kovrin-convert: .\\in.txt" + kCannotCreate + kSameFile},
+        // Its proposed save path, NUL.html, names the device too: without -f the run would ask
+        // whether to replace it before it tries the source.
         RefusedRow{
-            "DeviceAsTheSource", {"NUL"}, "kovrin-convert: NUL: 元のファイルを開けません: " + kDevice}),
+            "DeviceAsTheSource", {"-f", "NUL"}, "kovrin-convert: NUL: 元のファイルを開けません: " + kDevice}),
     RowName{});
 
 TEST(ProgramWin32, BackslashesAndADriveRelativeFolder) {
@@ -111,7 +113,7 @@ TEST(ProgramWin32, BackslashesAndADriveRelativeFolder) {
     const Outcome outcome = RunProgram(folder.Path(), {"sub\\in.txt"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(ReadBytes(folder / "sub" / "in.html"), testing::kExampleDocument);
+    EXPECT_EQ(ReadBytes(folder / "sub" / "in.html"), testing::kCommandLineExampleDocument);
 }
 
 TEST(ProgramWin32, SourceAndSaveFileInAFolderPastMaxPath) {
@@ -133,7 +135,7 @@ TEST(ProgramWin32, SourceAndSaveFileInAFolderPastMaxPath) {
     const Outcome outcome = RunProgram(folder.Path(), {text::Utf8FromPathOrReplace(deep / "in.txt")});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(ReadBytes(L"\\\\?\\" + (deep / "in.html").native()), testing::kExampleDocument);
+    EXPECT_EQ(ReadBytes(L"\\\\?\\" + (deep / "in.html").native()), testing::kCommandLineExampleDocument);
 }
 
 TEST(ProgramWin32, JapaneseSourceMissingIsNamedInUtf8) {

@@ -23,7 +23,7 @@ using kovrin::testing::TempFolder;
 
 const std::string kSource = "One\r\n\r\nTwo";
 const std::string kDocument =
-    testing::kDefaultHead + "<p>\r\nOne\r\n</p>\r\n<p>\r\nTwo</p>\r\n" + testing::kTail;
+    testing::kCommandLineHead + "<p>\r\nOne\r\n</p>\r\n<p>\r\nTwo</p>\r\n" + testing::kTail;
 const std::string kOld = "an older save file, longer than the new one would be if cut short";
 const std::string kQuestion = ": このファイルは存在します。上書きしてもよいですか？ [y/N] ";
 

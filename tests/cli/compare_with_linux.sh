@@ -1,8 +1,9 @@
 #!/bin/sh
 # kovrin-convert.exe against the Linux kovrin-convert: both convert the same randomised sources
-# (the markup cases of the engine's reference comparison) with the same options, Japanese title
-# and style sheet texts among them, and every save file must hold the same bytes. The documents
-# are thrown away, so neither waits for the disk (--no-sync).
+# (the markup cases of the engine's reference comparison, the first of them also with LF and CR
+# line ends, and UTF-8 cases as they are, after a byte order mark and in UTF-16) with the same
+# options, Japanese title and style sheet texts among them, and every save file must hold the same
+# bytes. The documents are thrown away, so neither waits for the disk (--no-sync).
 #
 #   compare_with_linux.sh LINUX_KOVRIN_CONVERT KOVRIN_CONVERT_EXE CASE_WRITER_EXE WINE_RUNNER WINE_PREFIX
 set -u
@@ -48,6 +49,8 @@ compare --no-p --no-br --charset shift_jis --title '日本語の題 😀 ～ ①
 compare --charset euc-jp --title '春と修羅 ¥100 〜−‖ 한' --css 'ﾃｷｽﾄ.css'
 compare --charset iso-2022-jp --title '羅生門 ﾃｷｽﾄ €' --css '様式.css'
 compare --charset none --no-frame --no-br
+compare --charset utf-8 --title '吾輩は猫である 😀' --css 'ｽﾀｲﾙ.css'
+compare --charset auto --no-p --title '見つけた文字コード ①' --css '様式.css'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

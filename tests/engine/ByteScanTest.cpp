@@ -19,37 +19,57 @@ namespace {
 using testing::EachScanPath;
 using testing::PrintTo;
 
+template <LineEnd kEnd, bool kLead>
 scan::Masks Classify(scan::Path path, const char* at) {
     switch (path) {
         case scan::Path::Portable:
             break;
         case scan::Path::Sse2:
 #ifdef KOVRIN_SCAN_SSE2
-            return scan::Sse2Scan::Classify(at);
+            return scan::Sse2Scan::Classify<kEnd, kLead>(at);
 #else
             break;
 #endif
         case scan::Path::Avx2:
 #ifdef KOVRIN_SCAN_AVX2
-            return scan::Avx2Scan::Classify(at);
+            return scan::Avx2Scan::Classify<kEnd, kLead>(at);
 #else
             break;
 #endif
     }
-    return scan::PortableScan::Classify(at);
+    return scan::PortableScan::Classify<kEnd, kLead>(at);
 }
+
+// Each way of classifying: the line end it finds, and whether it finds lead-range bytes.
+struct Way {
+    LineEnd lineEnd;
+    bool lead;
+    scan::Masks (*classify)(scan::Path, const char*);
+};
+
+const Way kWays[] = {
+    {LineEnd::CrLf, true, &Classify<LineEnd::CrLf, true>},
+    {LineEnd::CrLf, false, &Classify<LineEnd::CrLf, false>},
+    {LineEnd::Lf, true, &Classify<LineEnd::Lf, true>},
+    {LineEnd::Lf, false, &Classify<LineEnd::Lf, false>},
+    {LineEnd::Cr, true, &Classify<LineEnd::Cr, true>},
+    {LineEnd::Cr, false, &Classify<LineEnd::Cr, false>},
+};
 
 // A block and the byte after it, which a CR at the block's end needs.
 using Block = std::array<unsigned char, scan::kBlock + 1>;
 
 // The masks by their definition, one byte at a time.
-scan::Masks Expected(const Block& block) {
+scan::Masks Expected(const Block& block, const Way& way) {
     scan::Masks m{0, 0, 0, 0, 0};
     for (std::size_t i = 0; i < scan::kBlock; ++i) {
         const unsigned char b = block[i];
         const std::uint64_t bit = std::uint64_t{1} << i;
-        if (b == 0x0D && block[i + 1] == 0x0A) m.crLf |= bit;
-        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) m.lead |= bit;
+        const bool lineEnd = way.lineEnd == LineEnd::CrLf ? b == 0x0D && block[i + 1] == 0x0A
+                             : way.lineEnd == LineEnd::Lf ? b == 0x0A
+                                                          : b == 0x0D;
+        if (lineEnd) m.lineEnds |= bit;
+        if (way.lead && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))) m.lead |= bit;
         if (b == 0x00) m.zero |= bit;
         if (b == 0x3C) m.lt |= bit;
         if (b == 0x3E) m.gt |= bit;
@@ -61,13 +81,17 @@ void ExpectSameMasks(scan::Path path, const Block& block) {
     // Vectors are loaded past the block: the block sits in padding, as the reader's views do.
     std::array<unsigned char, scan::kBlock + 64> padded{};
     std::copy(block.begin(), block.end(), padded.begin());
-    const scan::Masks got = Classify(path, reinterpret_cast<const char*>(padded.data()));
-    const scan::Masks want = Expected(block);
-    ASSERT_EQ(got.crLf, want.crLf);
-    ASSERT_EQ(got.lead, want.lead);
-    ASSERT_EQ(got.zero, want.zero);
-    ASSERT_EQ(got.lt, want.lt);
-    ASSERT_EQ(got.gt, want.gt);
+    for (const Way& way : kWays) {
+        const scan::Masks got = way.classify(path, reinterpret_cast<const char*>(padded.data()));
+        const scan::Masks want = Expected(block, way);
+        SCOPED_TRACE(::testing::Message()
+                     << "line end " << static_cast<int>(way.lineEnd) << " lead " << way.lead);
+        ASSERT_EQ(got.lineEnds, want.lineEnds);
+        ASSERT_EQ(got.lead, want.lead);
+        ASSERT_EQ(got.zero, want.zero);
+        ASSERT_EQ(got.lt, want.lt);
+        ASSERT_EQ(got.gt, want.gt);
+    }
 }
 
 class ScanMasks : public EachScanPath {};

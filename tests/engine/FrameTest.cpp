@@ -136,6 +136,30 @@ INSTANTIATE_TEST_SUITE_P(Rows, FrameTexts,
                                                    std::string("\0x", 2), "<title>ab</title>\r\n", ""}),
                          kovrin::testing::RowName());
 
+struct EscapeRow {
+    const char* name;
+    std::string typed;
+    std::string escaped;
+};
+
+class MarkupCharacters : public ::testing::TestWithParam<EscapeRow> {};
+
+TEST_P(MarkupCharacters, BecomeCharacterReferences) {
+    EXPECT_EQ(WithMarkupCharactersEscaped(GetParam().typed), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MarkupCharacters,
+    ::testing::Values(EscapeRow{"eachOfTheFour", "<a href=\"x\">&</a>",
+                                "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;"},
+                      EscapeRow{"aTypedReferenceIsText", "&amp;&#x41;", "&amp;amp;&amp;#x41;"},
+                      EscapeRow{"othersKept", "it's = ~ \\ \t", "it's = ~ \\ \t"},
+                      EscapeRow{"multiByteCharactersKept", "日本語ﾃ😀", "日本語ﾃ😀"},
+                      EscapeRow{"bytesThatAreNotUtf8Kept", "\x93\xFA\x80<", "\x93\xFA\x80&lt;"},
+                      EscapeRow{"zeroByteKept", std::string("a\0<", 3), std::string("a\0&lt;", 6)},
+                      EscapeRow{"empty", "", ""}),
+    kovrin::testing::RowName());
+
 TEST(Frame, RepeatedCallsGiveTheSameText) {
     const FileProc engine = AllOn("Notes", 2, "main.css");
     EXPECT_EQ(engine.GetFrame(0), engine.GetFrame(0));

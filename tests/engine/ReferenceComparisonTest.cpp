@@ -11,6 +11,7 @@
 #include "engine/SourceReader.h"
 #include "tests/support/EachScanPath.h"
 #include "tests/support/GeneratedText.h"
+#include "tests/support/Layouts.h"
 #include "tests/support/LiteralReference.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/ScanPaths.h"
@@ -21,29 +22,35 @@ namespace {
 using testing::EngineBody;
 
 using testing::GenerateMarkupText;
+using testing::LayoutPair;
 
-// Every test here runs once on each way the engine scans bytes (portable, SSE2, AVX2).
+// Every test here runs once on each way the engine scans bytes (portable, SSE2, AVX2), and, but
+// where it says otherwise, in every layout: each line end with either rule.
 class ReferenceComparison : public testing::EachScanPath {};
 
 TEST_P(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize) {
-    std::mt19937 random(20261215);
-    std::uniform_int_distribution<std::size_t> length(0, 60);
-    for (int round = 0; round < 3000; ++round) {
-        const std::string source = GenerateMarkupText(random, length(random));
-        for (const bool tagP : {false, true}) {
-            for (const bool tagBr : {false, true}) {
-                const std::string expected = reference::Body(source, tagP, tagBr);
-                for (const auto& [block, chunk, piece] :
-                     {std::tuple<std::size_t, std::int64_t, std::size_t>{1, 1, 1},
-                      {2, 3, 5},
-                      {3, 1, 1},
-                      {4, 2, 64},
-                      {5, 7, 1},
-                      {7, 5, 3},
-                      {8, 1 << 20, 2},
-                      {64, 64, 1 << 20}}) {
-                    ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk, piece), expected)
-                        << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
+    for (const LayoutPair& layout : testing::AllLayouts()) {
+        SCOPED_TRACE(layout.name);
+        std::mt19937 random(20261215);
+        std::uniform_int_distribution<std::size_t> length(0, 60);
+        for (int round = 0; round < 3000; ++round) {
+            const std::string source = GenerateMarkupText(random, length(random));
+            for (const bool tagP : {false, true}) {
+                for (const bool tagBr : {false, true}) {
+                    const std::string expected = reference::Body(source, tagP, tagBr, layout.reference);
+                    for (const auto& [block, chunk, piece] :
+                         {std::tuple<std::size_t, std::int64_t, std::size_t>{1, 1, 1},
+                          {2, 3, 5},
+                          {3, 1, 1},
+                          {4, 2, 64},
+                          {5, 7, 1},
+                          {7, 5, 3},
+                          {8, 1 << 20, 2},
+                          {64, 64, 1 << 20}}) {
+                        ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk, piece, layout.engine),
+                                  expected)
+                            << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
+                    }
                 }
             }
         }
@@ -53,30 +60,35 @@ TEST_P(ReferenceComparison, GeneratedInputsMatchTheLiteralRulesAtEveryBlockSize)
 // The string operation hands out one paragraph a call; its end, and where the next call starts,
 // must match the literal rules however the reader's blocks cut the text.
 TEST_P(ReferenceComparison, ParagraphByParagraphMatchesTheLiteralRules) {
-    std::mt19937 random(4242);
-    std::uniform_int_distribution<std::size_t> length(0, 40);
-    for (int round = 0; round < 3000; ++round) {
-        const std::string source = GenerateMarkupText(random, length(random));
-        const auto size = static_cast<std::int64_t>(source.size());
-        for (const bool tagP : {false, true}) {
-            for (const bool tagBr : {false, true}) {
-                for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3},
-                                                std::size_t{5}, std::size_t{8}, std::size_t{64}}) {
-                    testing::MemorySource file(source, 3);
-                    SourceReader reader(file, size, block);
-                    FileProc engine;
-                    engine.options.tagP = tagP;
-                    engine.options.tagBr = tagBr;
-                    std::int64_t offset = 0;
-                    std::int64_t expectedOffset = 0;
-                    do {
-                        const std::int64_t before = offset;
-                        ASSERT_EQ(engine.TagParagraph(reader, offset, size),
-                                  reference::TagParagraph(source, expectedOffset, size, tagP, tagBr))
-                            << "round " << round << " p " << tagP << " br " << tagBr << " block " << block
-                            << " offset " << before;
-                        ASSERT_EQ(offset, expectedOffset);
-                    } while (offset <= size);
+    for (const LayoutPair& layout : testing::AllLayouts()) {
+        SCOPED_TRACE(layout.name);
+        std::mt19937 random(4242);
+        std::uniform_int_distribution<std::size_t> length(0, 40);
+        for (int round = 0; round < 3000; ++round) {
+            const std::string source = GenerateMarkupText(random, length(random));
+            const auto size = static_cast<std::int64_t>(source.size());
+            for (const bool tagP : {false, true}) {
+                for (const bool tagBr : {false, true}) {
+                    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                                    std::size_t{5}, std::size_t{8}, std::size_t{64}}) {
+                        testing::MemorySource file(source, 3);
+                        SourceReader reader(file, size, block);
+                        FileProc engine;
+                        engine.options.tagP = tagP;
+                        engine.options.tagBr = tagBr;
+                        engine.layout = layout.engine;
+                        std::int64_t offset = 0;
+                        std::int64_t expectedOffset = 0;
+                        do {
+                            const std::int64_t before = offset;
+                            ASSERT_EQ(engine.TagParagraph(reader, offset, size),
+                                      reference::TagParagraph(source, expectedOffset, size, tagP, tagBr,
+                                                              layout.reference))
+                                << "round " << round << " p " << tagP << " br " << tagBr << " block " << block
+                                << " offset " << before;
+                            ASSERT_EQ(offset, expectedOffset);
+                        } while (offset <= size);
+                    }
                 }
             }
         }
@@ -115,6 +127,7 @@ TEST_P(ReferenceComparison, BytesLeftAfterTheEndOfALargeSource) {
     EXPECT_TRUE(body.ends_with("A<br>\r\n\r</p>\r\n"));
 }
 
+// The string operation knows CR LF and the Shift_JIS rule only.
 TEST_P(ReferenceComparison, InsertBrMatchesTheLiteralRules) {
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> length(0, 80);
@@ -125,16 +138,22 @@ TEST_P(ReferenceComparison, InsertBrMatchesTheLiteralRules) {
 }
 
 TEST_P(ReferenceComparison, LongParagraphStraddlesManyBlocks) {
-    std::mt19937 random(99);
-    std::string source;
-    while (source.size() < 300000) source += GenerateMarkupText(random, 50) + "\x82\xA0\x82\xA2\r\n";
-    for (const std::size_t block : {std::size_t{4096}, std::size_t{65536}})
-        EXPECT_EQ(EngineBody(source, true, true, block, 1000), reference::Body(source, true, true));
+    for (const LayoutPair& layout : testing::AllLayouts()) {
+        std::mt19937 random(99);
+        std::string source;
+        while (source.size() < 300000)
+            source += GenerateMarkupText(random, 50) + "\x82\xA0\x82\xA2" + layout.reference.lineEnd;
+        for (const std::size_t block : {std::size_t{4096}, std::size_t{65536}}) {
+            EXPECT_EQ(EngineBody(source, true, true, block, 1000, 1, layout.engine),
+                      reference::Body(source, true, true, layout.reference))
+                << layout.name;
+        }
+    }
 }
 
-// Longer inputs, with runs of lead-range bytes and of CR LF longer than a vector, so that every
+// Longer inputs, with runs of lead-range bytes and of line ends longer than a vector, so that every
 // rule meets the edges of the 64-byte blocks the engine classifies at once.
-std::string GenerateLong(std::mt19937& random, std::size_t pieces) {
+std::string GenerateLong(std::mt19937& random, std::size_t pieces, const std::string& lineEnd) {
     std::uniform_int_distribution<std::size_t> run(1, 140);
     std::uniform_int_distribution<int> kind(0, 9);
     std::string text;
@@ -144,10 +163,10 @@ std::string GenerateLong(std::mt19937& random, std::size_t pieces) {
                 text += std::string(run(random), '\x82');
                 break;
             case 1:
-                text += std::string(run(random), '\xE0') + "\r\n";
+                text += std::string(run(random), '\xE0') + lineEnd;
                 break;
             case 2:
-                for (std::size_t n = run(random); n > 0; --n) text += "\r\n";
+                for (std::size_t n = run(random); n > 0; --n) text += lineEnd;
                 break;
             case 3:
                 for (std::size_t n = run(random) / 4; n > 0; --n) text += "\x82\xA0";
@@ -161,20 +180,24 @@ std::string GenerateLong(std::mt19937& random, std::size_t pieces) {
 }
 
 TEST_P(ReferenceComparison, LongGeneratedInputsMatchAtEveryBlockSize) {
-    std::mt19937 random(6464);
-    std::uniform_int_distribution<std::size_t> length(0, 40);
-    for (int round = 0; round < 400; ++round) {
-        const std::string source = GenerateLong(random, length(random));
-        for (const bool tagP : {false, true}) {
-            for (const bool tagBr : {false, true}) {
-                const std::string expected = reference::Body(source, tagP, tagBr);
-                for (const auto& [block, chunk, piece] :
-                     {std::tuple<std::size_t, std::int64_t, std::size_t>{5, 3, 7},
-                      {64, 64, 1},
-                      {67, 1000, 100},
-                      {4096, 1 << 20, 1 << 20}}) {
-                    ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk, piece), expected)
-                        << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
+    for (const LayoutPair& layout : testing::AllLayouts()) {
+        SCOPED_TRACE(layout.name);
+        std::mt19937 random(6464);
+        std::uniform_int_distribution<std::size_t> length(0, 40);
+        for (int round = 0; round < 400; ++round) {
+            const std::string source = GenerateLong(random, length(random), layout.reference.lineEnd);
+            for (const bool tagP : {false, true}) {
+                for (const bool tagBr : {false, true}) {
+                    const std::string expected = reference::Body(source, tagP, tagBr, layout.reference);
+                    for (const auto& [block, chunk, piece] :
+                         {std::tuple<std::size_t, std::int64_t, std::size_t>{5, 3, 7},
+                          {64, 64, 1},
+                          {67, 1000, 100},
+                          {4096, 1 << 20, 1 << 20}}) {
+                        ASSERT_EQ(EngineBody(source, tagP, tagBr, block, chunk, piece, layout.engine),
+                                  expected)
+                            << "round " << round << " p " << tagP << " br " << tagBr << " block " << block;
+                    }
                 }
             }
         }
@@ -182,7 +205,8 @@ TEST_P(ReferenceComparison, LongGeneratedInputsMatchAtEveryBlockSize) {
 }
 
 // A short pattern where the rules are subtle, put at every position of the first three vector
-// blocks and read through readers whose blocks split it at every position.
+// blocks and read through readers whose blocks split it at every position. Written with CR LF;
+// in the other layouts each CR LF is their line end.
 struct BoundaryRow {
     const char* name;
     std::string pattern;
@@ -220,40 +244,63 @@ std::string Filler(std::size_t size, bool doubleByte) {
     return filler;
 }
 
+// `text` with each CR LF written as `lineEnd`.
+std::string WithLineEnd(const std::string& text, const std::string& lineEnd) {
+    std::string written;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\r\n") == 0) {
+            written += lineEnd;
+            ++i;
+        } else {
+            written += text[i];
+        }
+    }
+    return written;
+}
+
 TEST_P(ReferenceComparison, PatternsAtEveryPositionOfTheFirstBlocks) {
-    for (const BoundaryRow& row : kBoundaryRows) {
-        SCOPED_TRACE(row.name);
-        for (std::size_t shift = 0; shift <= 3 * 64 + 4; ++shift) {
-            for (const bool doubleByte : {false, true}) {
-                const std::string source = Filler(shift, doubleByte) + row.pattern + "z\r\nend\r\n\r\ntail";
-                for (const bool tagP : {false, true}) {
-                    for (const bool tagBr : {false, true}) {
-                        const std::string expected = reference::Body(source, tagP, tagBr);
-                        for (const std::size_t block :
-                             {std::size_t{61}, std::size_t{64}, std::size_t{4096}}) {
-                            ASSERT_EQ(
-                                EngineBody(source, tagP, tagBr, block, 1 << 20, block == 64 ? 1 : 1 << 20),
-                                expected)
-                                << "shift " << shift << " double-byte " << doubleByte << " p " << tagP
-                                << " br " << tagBr << " block " << block;
+    for (const LayoutPair& layout : testing::AllLayouts()) {
+        SCOPED_TRACE(layout.name);
+        for (const BoundaryRow& row : kBoundaryRows) {
+            SCOPED_TRACE(row.name);
+            const std::string pattern =
+                WithLineEnd(row.pattern + "z\r\nend\r\n\r\ntail", layout.reference.lineEnd);
+            for (std::size_t shift = 0; shift <= 3 * 64 + 4; ++shift) {
+                for (const bool doubleByte : {false, true}) {
+                    const std::string source = Filler(shift, doubleByte) + pattern;
+                    for (const bool tagP : {false, true}) {
+                        for (const bool tagBr : {false, true}) {
+                            const std::string expected =
+                                reference::Body(source, tagP, tagBr, layout.reference);
+                            for (const std::size_t block :
+                                 {std::size_t{61}, std::size_t{64}, std::size_t{4096}}) {
+                                ASSERT_EQ(EngineBody(source, tagP, tagBr, block, 1 << 20,
+                                                     block == 64 ? 1 : 1 << 20, layout.engine),
+                                          expected)
+                                    << "shift " << shift << " double-byte " << doubleByte << " p " << tagP
+                                    << " br " << tagBr << " block " << block;
+                            }
                         }
                     }
+                    // And paragraph by paragraph, as the string operations hand them out.
+                    testing::MemorySource file(source, 7);
+                    const auto size = static_cast<std::int64_t>(source.size());
+                    SourceReader reader(file, size, 64);
+                    FileProc engine;
+                    engine.options.tagP = true;
+                    engine.options.tagBr = true;
+                    engine.layout = layout.engine;
+                    std::int64_t offset = 0;
+                    std::int64_t expectedOffset = 0;
+                    do {
+                        ASSERT_EQ(engine.TagParagraph(reader, offset, size),
+                                  reference::TagParagraph(source, expectedOffset, size, true, true,
+                                                          layout.reference))
+                            << "shift " << shift << " double-byte " << doubleByte << " offset "
+                            << expectedOffset;
+                        ASSERT_EQ(offset, expectedOffset);
+                    } while (offset <= size);
                 }
-                // And paragraph by paragraph, as the string operations hand them out.
-                testing::MemorySource file(source, 7);
-                const auto size = static_cast<std::int64_t>(source.size());
-                SourceReader reader(file, size, 64);
-                FileProc engine;
-                engine.options.tagP = true;
-                engine.options.tagBr = true;
-                std::int64_t offset = 0;
-                std::int64_t expectedOffset = 0;
-                do {
-                    ASSERT_EQ(engine.TagParagraph(reader, offset, size),
-                              reference::TagParagraph(source, expectedOffset, size, true, true))
-                        << "shift " << shift << " double-byte " << doubleByte << " offset " << expectedOffset;
-                    ASSERT_EQ(offset, expectedOffset);
-                } while (offset <= size);
             }
         }
     }
@@ -270,15 +317,18 @@ TEST_P(RealTexts, MatchTheLiteralRules) {
     ASSERT_TRUE(in) << path;
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(source.empty());
-    for (const bool tagP : {false, true}) {
-        for (const bool tagBr : {false, true}) {
-            const std::string expected = reference::Body(source, tagP, tagBr);
-            for (const scan::Path scanPath : testing::SupportedScanPaths()) {
-                const testing::UsingScanPath using_(scanPath);
-                EXPECT_EQ(EngineBody(source, tagP, tagBr, 4093, 1 << 20), expected)
-                    << tagP << tagBr << testing::ScanPathName(scanPath);
-                EXPECT_EQ(EngineBody(source, tagP, tagBr, SourceReader::kDefaultBlockSize, 1 << 20),
-                          expected);
+    for (const LayoutPair& layout : testing::AllLayouts()) {
+        for (const bool tagP : {false, true}) {
+            for (const bool tagBr : {false, true}) {
+                const std::string expected = reference::Body(source, tagP, tagBr, layout.reference);
+                for (const scan::Path scanPath : testing::SupportedScanPaths()) {
+                    const testing::UsingScanPath using_(scanPath);
+                    EXPECT_EQ(EngineBody(source, tagP, tagBr, 4093, 1 << 20, 1, layout.engine), expected)
+                        << tagP << tagBr << testing::ScanPathName(scanPath) << layout.name;
+                    EXPECT_EQ(EngineBody(source, tagP, tagBr, SourceReader::kDefaultBlockSize, 1 << 20, 1,
+                                         layout.engine),
+                              expected);
+                }
             }
         }
     }

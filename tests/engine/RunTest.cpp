@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ConversionRun.h"
+#include "platform/TextEncoding.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/RowName.h"
@@ -335,6 +336,48 @@ TEST_F(Run, FailureRaisedByTheMessageServiceTakesTheErrorPath) {
     EXPECT_EQ(throwing.shown[0].text, kFileError);
     EXPECT_EQ(files.files["docs/out.html"], "old");
 }
+
+// The head's title is written in the encoding of the page the run settles on: the one found in
+// the source, or UTF-8 for a UTF-16 source whatever was asked, with or without a meta element.
+struct TitleRow {
+    const char* name;
+    std::string source;
+    std::int32_t charCodeIndex;
+    bool charCode;
+    bool found;
+    std::string head;
+};
+
+class TitleInThePagesEncoding : public Run, public ::testing::WithParamInterface<TitleRow> {};
+
+TEST_P(TitleInThePagesEncoding, IsWrittenSo) {
+    const TitleRow& row = GetParam();
+    files.files["docs/in.txt"] = row.source;
+    ConversionOptions options;
+    options.titleText = "猫";
+    options.charCodeIndex = row.charCodeIndex;
+    options.charCode = row.charCode;
+    options.charCodeFromSource = row.found;
+    EXPECT_EQ(RunConversion("docs/in.txt", "docs/out.html", options, boxes, files, text::SystemTextEncoder()),
+              RunEnd::Succeeded);
+    const std::string& page = files.files["docs/out.html"];
+    EXPECT_EQ(page.substr(0, page.find("</head>")), row.head);
+}
+
+const std::string kMeta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TitleInThePagesEncoding,
+    ::testing::Values(TitleRow{"foundShiftJis", "\x94\x4C\r\n", 3, true, true,
+                               "<html>\r\n<head>\r\n<title>\x94\x4C</title>\r\n" + kMeta +
+                                   "shift_jis\">\r\n"},
+                      TitleRow{"cantTellTakesTheIndex", "cat\n", 2, true, true,
+                               "<html>\n<head>\n<title>\xC7\xAD</title>\n" + kMeta + "euc-jp\">\n"},
+                      TitleRow{"utf16Labelled", std::string("\xFF\xFE\x2B\x73\r\0", 6), 0, true, false,
+                               "<html>\r<head>\r<title>猫</title>\r" + kMeta + "utf-8\">\r"},
+                      TitleRow{"utf16WithoutTheMeta", std::string("\xFE\xFF\x73\x2B", 4), 1, false, false,
+                               "<html>\r\n<head>\r\n<title>猫</title>\r\n"}),
+    testing::RowName());
 
 }  // namespace
 }  // namespace kovrin

@@ -245,8 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProposalRow{"drivePath", u"D:\\data\\memo.txt", u"D:\\data\\memo.html"},
         ProposalRow{"onlyTheLastDotCounts", u"D:\\data\\memo.old.txt", u"D:\\data\\memo.old.html"},
-        ProposalRow{"noDotAtAll", u"D:\\data\\readme", u".html"},
-        ProposalRow{"dotOnlyInAFolderName", u"D:\\rel.2\\readme", u"D:\\rel.html"},
+        ProposalRow{"noDotInTheName", u"D:\\data\\readme", u"D:\\data\\readme.html"},
+        ProposalRow{"dotOnlyInAFolderName", u"D:/rel.2/readme", u"D:/rel.2/readme.html"},
+        ProposalRow{"leadingDotIsNoExtension", u"/home/u/.bashrc", u"/home/u/.bashrc.html"},
         ProposalRow{"alreadyHtmlGivesTheSourceItself", u"/d/page.html", u"/d/page.html"},
         ProposalRow{"japaneseNames", u"/文書/日本語のメモ.txt", u"/文書/日本語のメモ.html"},
         ProposalRow{"halfWidthKatakana", u"/tmp/ﾃｷｽﾄ.txt", u"/tmp/ﾃｷｽﾄ.html"},
@@ -362,6 +363,151 @@ INSTANTIATE_TEST_SUITE_P(
                       DropRow{"aWebLink", {{u"", false}}, false}, DropRow{"nothing", {}, false}),
     testing::RowName());
 
+// 議事録は来週の会議で配ります。 ("the minutes are handed out at next week's meeting") in each
+// encoding a page can declare, and in UTF-16 with its byte order mark.
+const std::string kShiftJisText =
+    "\x8B\x63\x8E\x96\x98\x5E\x82\xCD\x97\x88\x8F\x54\x82\xCC\x89\xEF\x8B\x63\x82\xC5\x94\x7A\x82\xE8\x82\xDC"
+    "\x82"
+    "\xB7\x81\x42";
+const std::string kEucJpText =
+    "\xB5\xC4\xBB\xF6\xCF\xBF\xA4\xCF\xCD\xE8\xBD\xB5\xA4\xCE\xB2\xF1\xB5\xC4\xA4\xC7\xC7\xDB\xA4\xEA\xA4\xDE"
+    "\xA4"
+    "\xB9\xA1\xA3";
+const std::string kIso2022JpText = "\x1B$B5D;vO?$OMh=5$N2q5D$GG[$j$^$9!#\x1B(B";
+const std::string kUtf8Text = "議事録は来週の会議で配ります。";
+const std::string kUtf16LeText = std::string(
+    "\xFF\xFE\x70\x8B\x8B\x4E\x32\x93\x6F\x30\x65\x67\x31\x90\x6E\x30\x1A\x4F\x70\x8B\x67\x30\x4D\x91"
+    "\x8A\x30\x7E\x30\x59\x30\x02\x30",
+    32);
+const std::string kUtf16BeText = std::string(
+    "\xFE\xFF\x8B\x70\x4E\x8B\x93\x32\x30\x6F\x67\x65\x90\x31\x30\x6E\x4F\x1A\x8B\x70\x30\x67\x91\x4D"
+    "\x30\x8A\x30\x7E\x30\x59\x30\x02",
+    32);
+
+// The encodings as the radio group numbers them.
+constexpr std::int32_t kIso2022Jp = 0;
+constexpr std::int32_t kShiftJis = 1;
+constexpr std::int32_t kEucJp = 2;
+constexpr std::int32_t kUtf8 = 3;
+
+enum class ReadFault { None, OpenFails, ReadFails };
+
+// A source chosen while `before` is selected: what is selected afterwards.
+struct EncodingProposalRow {
+    const char* name;
+    std::optional<std::string> bytes;  // nothing: no file at the chosen path
+    std::int32_t before;
+    std::int32_t after;
+    ReadFault fault = ReadFault::None;
+};
+
+class EncodingProposal : public Form, public ::testing::WithParamInterface<EncodingProposalRow> {};
+
+TEST_P(EncodingProposal, SelectsWhatTheFirstBytesName) {
+    const EncodingProposalRow& row = GetParam();
+    if (row.bytes) files.files["/d/memo.txt"] = *row.bytes;
+    files.openFails = row.fault == ReadFault::OpenFails;
+    if (row.fault == ReadFault::ReadFails) files.readFailsAt = 0;
+    form.CharCodeChanged(row.before);
+
+    Choose(u"/d/memo.txt");
+    EXPECT_EQ(form.CharCodeIndex(), row.after);
+    EXPECT_EQ(form.Options().charCodeIndex, row.after);
+    EXPECT_EQ(form.Text(Control::txtSave), u"/d/memo.html");
+    EXPECT_TRUE(view.boxes.empty());
+    // Closed again at once: the run that follows must be able to hold it.
+    EXPECT_EQ(files.openSources, 0);
+    EXPECT_EQ(files.openSaves, 0);
+    ExpectViewShowsModel();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EncodingProposal,
+    ::testing::Values(EncodingProposalRow{"shiftJis", kShiftJisText, kIso2022Jp, kShiftJis},
+                      EncodingProposalRow{"eucJp", kEucJpText, kIso2022Jp, kEucJp},
+                      EncodingProposalRow{"iso2022Jp", kIso2022JpText, kUtf8, kIso2022Jp},
+                      EncodingProposalRow{"utf8", kUtf8Text, kIso2022Jp, kUtf8},
+                      EncodingProposalRow{"utf8MarkBeforeAscii", "\xEF\xBB\xBFmemo\r\n", kShiftJis, kUtf8},
+                      // The run writes UTF-16 as UTF-8 and declares that.
+                      EncodingProposalRow{"utf16LittleEndianAsUtf8", kUtf16LeText, kShiftJis, kUtf8},
+                      EncodingProposalRow{"utf16BigEndianAsUtf8", kUtf16BeText, kEucJp, kUtf8},
+                      EncodingProposalRow{"asciiCantTellAndKeepsTheSelection", "memo\r\n\r\nnotes", kEucJp,
+                                          kEucJp},
+                      EncodingProposalRow{"emptyFileKeepsTheSelection", "", kShiftJis, kShiftJis},
+                      EncodingProposalRow{"noSelectionStaysNone", "memo", -1, -1},
+                      EncodingProposalRow{"missingFileKeepsTheSelection", std::nullopt, kEucJp, kEucJp},
+                      EncodingProposalRow{"fileHeldElsewhereKeepsTheSelection", kUtf8Text, kEucJp, kEucJp,
+                                          ReadFault::OpenFails},
+                      EncodingProposalRow{"unreadableFileKeepsTheSelection", kUtf8Text, kEucJp, kEucJp,
+                                          ReadFault::ReadFails}),
+    testing::RowName());
+
+// Each way a source is chosen, as the open-file dialog would give it.
+struct ChoiceRoute {
+    const char* name;
+    std::function<void(MainForm&, RecordingView&, const std::filesystem::path&)> choose;
+};
+
+class EncodingProposalRoutes : public Form, public ::testing::WithParamInterface<ChoiceRoute> {};
+
+TEST_P(EncodingProposalRoutes, ProposeEveryTimeAndTheRunDeclaresWhatIsSelected) {
+    // Absolute as a start argument is made, on either system.
+    const std::filesystem::path first = std::filesystem::current_path() / "first.txt";
+    const std::filesystem::path second = std::filesystem::current_path() / "second.txt";
+    files.files[first] = kUtf8Text;
+    files.files[second] = kEucJpText;
+    files.folders = {std::filesystem::current_path()};
+
+    GetParam().choose(form, view, first);
+    EXPECT_EQ(form.CharCodeIndex(), kUtf8);
+    GetParam().choose(form, view, second);
+    EXPECT_EQ(form.CharCodeIndex(), kEucJp);
+    ExpectViewShowsModel();
+
+    // The user may still change it; the run declares what is selected then.
+    form.CharCodeChanged(kUtf8);
+    form.btnGoClick();
+    const std::string page = files.files[std::filesystem::current_path() / "second.html"];
+    EXPECT_NE(page.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"),
+              std::string::npos)
+        << page;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, EncodingProposalRoutes,
+    ::testing::Values(
+        ChoiceRoute{"openFileDialog",
+                    [](MainForm& form, RecordingView& view, const std::filesystem::path& path) {
+                        view.choices.push_back(FileChoice{text::Utf16FromPathOrReplace(path), 0});
+                        form.btnFileClick();
+                    }},
+        ChoiceRoute{"startArgument",
+                    [](MainForm& form, RecordingView&, const std::filesystem::path& path) {
+                        const std::filesystem::path arguments[] = {path};
+                        form.TakeStartArguments(arguments);
+                    }},
+        ChoiceRoute{"drop",
+                    [](MainForm& form, RecordingView&, const std::filesystem::path& path) {
+                        const DroppedItem items[] = {{text::Utf16FromPathOrReplace(path), false}};
+                        EXPECT_TRUE(form.Drop(items));
+                    }}),
+    testing::RowName());
+
+TEST_F(Form, EncodingIsProposedWhileItsBoxIsUntickedAndShownOnceItIsTicked) {
+    files.files["/d/memo.txt"] = kShiftJisText;
+    form.CheckChanged(Control::chkCharCode, false);
+    Choose(u"/d/memo.txt");
+    EXPECT_EQ(form.CharCodeIndex(), kShiftJis);
+    EXPECT_FALSE(form.Enabled(Control::rgrpCharCode));
+    EXPECT_FALSE(form.Options().charCode);
+    ExpectViewShowsModel();
+
+    form.CheckChanged(Control::chkCharCode, true);
+    EXPECT_TRUE(form.Enabled(Control::rgrpCharCode));
+    EXPECT_EQ(form.Options().charCodeIndex, kShiftJis);
+    ExpectViewShowsModel();
+}
+
 TEST_F(Form, QuitAsksToEndWithStatusZero) {
     EXPECT_EQ(form.btnQuitClick().status, 0);
     EXPECT_TRUE(view.boxes.empty());
@@ -472,11 +618,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::RowName());
 
 TEST_F(Form, ChosenPathWithALoneSurrogateShowsTheBadNameBoxAndProposesNothing) {
+    // The file a stand-in character would name holds text that would propose an encoding.
+    files.files["/d/in\xEF\xBF\xBD.txt"] = kEucJpText;
+    form.CharCodeChanged(kShiftJis);
     Type(Control::txtSave, u"/typed/by hand.html");
     Choose(kLoneSurrogatePath);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "指定したファイル名が正しくありませんでした。");
     EXPECT_EQ(form.Text(Control::txtSave), u"/typed/by hand.html");
+    EXPECT_EQ(form.CharCodeIndex(), kShiftJis);
+    EXPECT_TRUE(files.log.empty()) << "no file is read for a refused path";
     ExpectViewShowsModel();
 }
 

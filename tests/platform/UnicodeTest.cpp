@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Unicode.h"
 #include "tests/support/RowName.h"
@@ -86,6 +87,54 @@ INSTANTIATE_TEST_SUITE_P(
                       OneWayRow{"encodedSurrogate", u"\uFFFD\uFFFD\uFFFD", "\xED\xA0\x80"},
                       OneWayRow{"pastTheLastCodePoint", u"\uFFFD\uFFFD\uFFFD\uFFFD", "\xF4\x90\x80\x80"},
                       OneWayRow{"shiftJisBytes", u"\uFFFD\uFFFD", "\x93\xFA"}),
+    testing::RowName());
+
+// A piece of a UTF-16 source: what it converts and what it leaves to the next piece.
+struct PieceRow {
+    const char* name;
+    std::string bytes;  // little-endian; each row runs big-endian too, every unit's bytes swapped
+    bool last;
+    std::string utf8;
+    std::size_t used;
+};
+
+class Utf16Piece : public ::testing::TestWithParam<PieceRow> {};
+
+TEST_P(Utf16Piece, ConvertsWholeCharactersAndLeavesTheRest) {
+    const PieceRow& row = GetParam();
+    std::string swapped = row.bytes;
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    for (const bool bigEndian : {false, true}) {
+        std::size_t used = 99;
+        EXPECT_EQ(Utf8FromUtf16BytesOrReplace(bigEndian ? swapped : row.bytes, bigEndian, row.last, used),
+                  row.utf8)
+            << "big-endian " << bigEndian;
+        EXPECT_EQ(used, row.used) << "big-endian " << bigEndian;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Utf16Piece,
+    ::testing::Values(PieceRow{"nothing", "", true, "", 0},
+                      PieceRow{"japanese", std::string("\xE5\x65\x2C\x67\x0A\x00", 6), false, "日本\n", 6},
+                      PieceRow{"pair", std::string("\x3D\xD8\x00\xDE", 4), false, "\U0001F600", 4},
+                      PieceRow{"highAtTheEndWaits", std::string("a\0\x3D\xD8", 4), false, "a", 2},
+                      PieceRow{"highAtTheEndOfTheLast", std::string("a\0\x3D\xD8", 4), true, "a\xEF\xBF\xBD",
+                               4},
+                      PieceRow{"cutOffUnitWaits", std::string("a\0b", 3), false, "a", 2},
+                      PieceRow{"cutOffUnitOfTheLast", std::string("a\0b", 3), true, "a\xEF\xBF\xBD", 3},
+                      PieceRow{"highAndACutOffUnitWait", std::string("\x3D\xD8\x00", 3), false, "", 0},
+                      PieceRow{"highAndACutOffUnitOfTheLast", std::string("\x3D\xD8\x00", 3), true,
+                               "\xEF\xBF\xBD\xEF\xBF\xBD", 3},
+                      PieceRow{"loneLow", std::string("\x00\xDE", 2), false, "\xEF\xBF\xBD", 2},
+                      PieceRow{"highBeforeALetter",
+                               std::string("\x3D\xD8"
+                                           "a\0",
+                                           4),
+                               false,
+                               "\xEF\xBF\xBD"
+                               "a",
+                               4}),
     testing::RowName());
 
 // The code points and references the encoders of typed text build on, at the edges of each

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -130,6 +131,9 @@ private slots:
     void cancelledOpeningKeepsFolderAndTypeOfLastChoice();
     void failureInsideTheRegionShowsTheMessage();
 
+    void encodingOfTheChosenFileIsSelected_data();
+    void encodingOfTheChosenFileIsSelected();
+
     void drop_data();
     void drop();
     void linkDroppedOntoABoxIsTypedIn();
@@ -149,25 +153,27 @@ void FileSelectionTest::proposalOfTheEngine_data() {
                                 << QStringLiteral("D:\\data\\memo.html");
     QTest::newRow("several dots: only the last counts")
         << QStringLiteral("D:\\data\\memo.old.txt") << QStringLiteral("D:\\data\\memo.old.html");
-    QTest::newRow("no dot at all") << QStringLiteral("D:\\data\\readme") << QStringLiteral(".html");
+    QTest::newRow("no dot in the name")
+        << QStringLiteral("/home/user/readme") << QStringLiteral("/home/user/readme.html");
     QTest::newRow("dot only in a folder name")
-        << QStringLiteral("D:\\rel.2\\readme") << QStringLiteral("D:\\rel.html");
+        << QStringLiteral("/home/user/rel.2/readme") << QStringLiteral("/home/user/rel.2/readme.html");
     QTest::newRow("already html: the source itself")
         << QStringLiteral("D:\\data\\page.html") << QStringLiteral("D:\\data\\page.html");
     QTest::newRow("posix path") << QStringLiteral("/home/user/memo.txt")
                                 << QStringLiteral("/home/user/memo.html");
     QTest::newRow("posix hidden folder")
-        << QStringLiteral("/home/user/.notes/readme") << QStringLiteral("/home/user/.html");
-    QTest::newRow("dot file") << QStringLiteral("/home/user/.profile") << QStringLiteral("/home/user/.html");
+        << QStringLiteral("/home/user/.notes/readme") << QStringLiteral("/home/user/.notes/readme.html");
+    QTest::newRow("dot file") << QStringLiteral("/home/user/.profile")
+                              << QStringLiteral("/home/user/.profile.html");
     QTest::newRow("name ending in a dot")
         << QStringLiteral("/home/user/memo.") << QStringLiteral("/home/user/memo.html");
-    QTest::newRow("dot first: nothing kept") << QStringLiteral(".txt") << QStringLiteral(".html");
+    QTest::newRow("dot first: the whole name kept") << QStringLiteral(".txt") << QStringLiteral(".txt.html");
     QTest::newRow("japanese names") << QStringLiteral("/home/user/文書/日本語のメモ.txt")
                                     << QStringLiteral("/home/user/文書/日本語のメモ.html");
     QTest::newRow("japanese drive path")
         << QStringLiteral("D:\\資料\\議事録.old.txt") << QStringLiteral("D:\\資料\\議事録.old.html");
     QTest::newRow("japanese folder with the only dot")
-        << QStringLiteral("D:\\資料.旧\\メモ") << QStringLiteral("D:\\資料.html");
+        << QStringLiteral("/home/user/資料.旧/メモ") << QStringLiteral("/home/user/資料.旧/メモ.html");
     QTest::newRow("half-width katakana")
         << QStringLiteral("/tmp/ﾃｷｽﾄ.txt") << QStringLiteral("/tmp/ﾃｷｽﾄ.html");
     // 表 and ソ end in the byte 0x5C in code page 932; in these paths they are whole characters.
@@ -347,6 +353,64 @@ void FileSelectionTest::failureInsideTheRegionShowsTheMessage() {
     QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
 }
 
+void FileSelectionTest::encodingOfTheChosenFileIsSelected_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("dropped");     // dropped on the window, or chosen in the dialog
+    QTest::addColumn<QString>("item");     // the radio button selected afterwards
+    QTest::addColumn<QString>("charset");  // what the run then declares
+    // 議事録は来週の会議で配ります。 in EUC-JP, UTF-8 and UTF-16 with its byte order mark.
+    const QString text = QStringLiteral("議事録は来週の会議で配ります。");
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : text)
+        utf16.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+    QTest::newRow("euc-jp chosen in the dialog")
+        << QByteArray(
+               "\xB5\xC4\xBB\xF6\xCF\xBF\xA4\xCF\xCD\xE8\xBD\xB5\xA4\xCE\xB2\xF1\xB5\xC4\xA4\xC7\xC7\xDB\xA4"
+               "\xEA\xA4\xDE\xA4\xB9\xA1\xA3")
+        << false << QStringLiteral("rbEucJp") << QStringLiteral("euc-jp");
+    QTest::newRow("utf-8 dropped on the window")
+        << text.toUtf8() << true << QStringLiteral("rbUtf8") << QStringLiteral("utf-8");
+    QTest::newRow("utf-16 chosen: utf-8, which the run writes it in")
+        << utf16 << false << QStringLiteral("rbUtf8") << QStringLiteral("utf-8");
+    QTest::newRow("ascii alone can't tell: the selection is kept")
+        << QByteArray("memo\r\n") << true << QStringLiteral("rbShiftJis") << QStringLiteral("shift_jis");
+}
+
+void FileSelectionTest::encodingOfTheChosenFileIsSelected() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, dropped);
+    QFETCH(QString, item);
+    QFETCH(QString, charset);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString source = QDir(root.path()).filePath(QStringLiteral("議事録.txt"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    Window w;
+    w.window->findChild<QRadioButton*>(QStringLiteral("rbShiftJis"))->setChecked(true);
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(source)});
+        QVERIFY(DragAndDrop(w.window.get(), data, Qt::CopyAction).dropAccepted);
+    } else {
+        w.Choose(source);
+    }
+    QVERIFY(w.window->findChild<QRadioButton*>(item)->isChecked());
+    QVERIFY(w.dialogs->messages.empty());
+
+    // The source was closed again: the run holds it and declares what is selected.
+    QTest::mouseClick(w.window->findChild<QPushButton*>(QStringLiteral("btnGo")), Qt::LeftButton);
+    QCOMPARE(w.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(w.dialogs->messages[0].text, QStringLiteral("タグの追加が正常終了しました。"));
+    QFile page(QDir(root.path()).filePath(QStringLiteral("議事録.html")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray meta = "content=\"text/html; charset=" + charset.toLatin1() + "\">";
+    QVERIFY2(page.readAll().contains(meta), meta.constData());
+}
+
 void FileSelectionTest::drop_data() {
     // "@" stands for a folder that holds the file "メモ.txt", the folder "資料.d" and a symbolic
     // link "link.d" to that folder.
@@ -378,7 +442,7 @@ void FileSelectionTest::drop_data() {
         << QStringLiteral("@/まだない.old.memo") << QStringLiteral("@/まだない.old.html");
     QTest::newRow("a file in a folder with the only dot: the same proposal as a choice")
         << QStringList{QStringLiteral("@/資料.d/readme")} << QString() << copyOrMove << true
-        << QStringLiteral("@/資料.d/readme") << QStringLiteral("@/資料.html");
+        << QStringLiteral("@/資料.d/readme") << QStringLiteral("@/資料.d/readme.html");
     QTest::newRow("a folder: refused, as the dialog chooses no folder")
         << QStringList{QStringLiteral("@/資料.d")} << QString() << copyOrMove << false << kept << kept;
     QTest::newRow("a folder onto the source box: refused, not typed in")

@@ -180,7 +180,8 @@ void MainWindowTest::controlPlaces_data() {
     row("chkTitle", "grpKovrin", {32, 40, 105, 17}, "タイトルをつける");
     row("txtTitle", "grpKovrin", {144, 38, 377, 20}, "");
     row("chkCharCode", "grpKovrin", {32, 72, 105, 17}, "文字コード指定");
-    row("rgrpCharCode", "grpKovrin", {144, 64, 321, 33}, "");
+    // Grown to the right for utf-8, to the right edge of the edit boxes above and below it.
+    row("rgrpCharCode", "grpKovrin", {144, 64, 377, 33}, "");
     row("chkCss", "grpKovrin", {32, 104, 97, 17}, "スタイルシート");
     row("txtCss", "grpKovrin", {144, 102, 377, 20}, "");
     row("chkTagP", "grpKovrin", {8, 128, 169, 17}, "段落を<p></p>で囲む");
@@ -188,10 +189,12 @@ void MainWindowTest::controlPlaces_data() {
     row("btnQuit", "frmKovrin", {8, 232, 89, 25}, "終了");
     row("btnAbout", "frmKovrin", {392, 240, 57, 17}, "About...");
     row("btnGo", "frmKovrin", {456, 232, 81, 25}, "実行");
-    // The radio group's items side by side in three equal columns, in the order of their index.
+    // The radio group's items side by side in the order of their index: three equal columns, then
+    // utf-8 in the room left up to the group's frame.
     row("rbIso2022jp", "rgrpCharCode", {8, 13, 103, 16}, "iso-2022-jp");
     row("rbShiftJis", "rgrpCharCode", {111, 13, 103, 16}, "shift_jis");
     row("rbEucJp", "rgrpCharCode", {214, 13, 103, 16}, "euc-jp");
+    row("rbUtf8", "rgrpCharCode", {317, 13, 52, 16}, "utf-8");
 }
 
 void MainWindowTest::controlPlaces() {
@@ -222,7 +225,7 @@ void MainWindowTest::textsShowWhole_data() {
     QTest::addColumn<QString>("name");
     for (const char* name :
          {"lblFile", "lblSave", "btnFile", "chkTagHeader", "chkTitle", "chkCharCode", "chkCss", "chkTagP",
-          "chkTagBr", "rbIso2022jp", "rbShiftJis", "rbEucJp", "btnQuit", "btnAbout", "btnGo"})
+          "chkTagBr", "rbIso2022jp", "rbShiftJis", "rbEucJp", "rbUtf8", "btnQuit", "btnAbout", "btnGo"})
         QTest::newRow(name) << QString::fromUtf8(name);
 }
 
@@ -369,9 +372,13 @@ void MainWindowTest::optionsReachTheRunEnabledOrNot_data() {
         "P Br Header Title[] CharCode=0 !Css[a.css]");
     row("shift_jis is item 1", {QStringLiteral("click:rbShiftJis")}, "P Br Header Title[] CharCode=1 Css[]");
     row("euc-jp is item 2", {QStringLiteral("click:rbEucJp")}, "P Br Header Title[] CharCode=2 Css[]");
+    row("utf-8 is item 3", {QStringLiteral("click:rbUtf8")}, "P Br Header Title[] CharCode=3 Css[]");
     row("arrow key moves the selection",
         {QStringLiteral("click:rbIso2022jp"), QStringLiteral("right:rbIso2022jp")},
         "P Br Header Title[] CharCode=1 Css[]");
+    row("arrow key moves the selection from euc-jp to utf-8",
+        {QStringLiteral("click:rbEucJp"), QStringLiteral("right:rbEucJp")},
+        "P Br Header Title[] CharCode=3 Css[]");
     row("paragraphs and line breaks off", {QStringLiteral("click:chkTagP"), QStringLiteral("click:chkTagBr")},
         "!P !Br Header Title[] CharCode=0 Css[]");
     row("a pasted text longer than Qt's usual limit of 32767 characters is kept whole",
@@ -437,6 +444,12 @@ void MainWindowTest::tabOrder_data() {
          QStringLiteral("right:rbShiftJis"), QStringLiteral("click:chkCharCode"),
          QStringLiteral("click:chkCharCode")},
         "chkCharCode", true, "rbEucJp chkCss");
+    row("into the group at utf-8 selected with the arrow keys",
+        {QStringLiteral("click:rbEucJp"), QStringLiteral("right:rbEucJp"),
+         QStringLiteral("click:chkCharCode"), QStringLiteral("click:chkCharCode")},
+        "chkCharCode", true, "rbUtf8 chkCss");
+    row("back into the group at utf-8 selected by the program", {QStringLiteral("set:rbUtf8=1")}, "chkCss",
+        false, "rbUtf8 chkCharCode");
 }
 
 void MainWindowTest::tabOrder() {

@@ -154,6 +154,15 @@ void RunFromWindowTest::run_data() {
                          "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n")
                        + kTail,
                    true};
+    QTest::newRow("utf-8: a Japanese title in UTF-8, the text as it is")
+        << RunCase{QStringLiteral("{dir}/a.txt"), Bytes("\xE4\xB8\x80\r\n\xE4\xBA\x8C"), QStringLiteral("{dir}/a.html"), {},
+                   {QStringLiteral("type:txtTitle=日本語"), QStringLiteral("click:rbUtf8")},
+                   {Reply::Return}, {kSucceeded},
+                   Bytes("<html>\r\n<head>\r\n<title>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</title>\r\n"
+                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+                         "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n<p>\r\n\xE4\xB8\x80<br>\r\n\xE4\xBA\x8C</p>\r\n")
+                       + kTail,
+                   true};
     QTest::newRow("a Japanese title in the iso-2022-jp the window opens with")
         << RunCase{QStringLiteral("{dir}/a.txt"), Bytes(""), QStringLiteral("{dir}/a.html"), {},
                    {QStringLiteral("type:txtTitle=日本語")},

@@ -409,7 +409,7 @@ TEST_P(OddNameOnTheCommandLine, ConvertsToTheProposedSaveFile) {
     fs::current_path(before);
 
     EXPECT_EQ(status, cli::kAllConverted) << err.str();
-    EXPECT_EQ(testing::ReadBytes(folder / row.saveName), kDocument);
+    EXPECT_EQ(testing::ReadBytes(folder / row.saveName), testing::kCommandLineExampleDocument);
     EXPECT_EQ(testing::ReadBytes(folder / row.sourceName), kSource);
 }
 

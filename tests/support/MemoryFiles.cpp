@@ -8,6 +8,7 @@
 #include "engine/FileProc.h"
 #include "engine/SourceReader.h"
 #include "messages/Messages.h"
+#include "platform/Unicode.h"
 
 namespace kovrin::testing {
 
@@ -124,8 +125,13 @@ Answer ScriptedMessages::Show(const Message& message) {
     return answer;
 }
 
+std::string BytesAsTyped::Utf8FromUtf16OrReplace(std::string_view utf16, bool bigEndian, bool last,
+                                                 std::size_t& used) const {
+    return text::Utf8FromUtf16BytesOrReplace(utf16, bigEndian, last, used);
+}
+
 std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block,
-                       std::int64_t chunk, std::size_t piece) {
+                       std::int64_t chunk, std::size_t piece, const TextLayout& layout) {
     class GatheringSink final : public ByteSink {
     public:
         using ByteSink::ByteSink;
@@ -140,6 +146,7 @@ std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::si
     FileProc engine;
     engine.options.tagP = tagP;
     engine.options.tagBr = tagBr;
+    engine.layout = layout;
     GatheringSink sink(piece);
     engine.TagBody(reader, sink);
     sink.Flush();

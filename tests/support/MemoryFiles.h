@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ConversionRun.h"
+#include "engine/TextLayout.h"
 
 namespace kovrin::testing {
 
@@ -64,9 +65,12 @@ public:
 };
 
 // Keeps typed text as it is: the tests' titles and hrefs are already the bytes the page holds.
+// UTF-16 sources are converted as the program converts them.
 class BytesAsTyped final : public TextEncoder {
 public:
     std::string Encode(std::string_view utf8, Encoding) const override { return std::string(utf8); }
+    std::string Utf8FromUtf16OrReplace(std::string_view utf16, bool bigEndian, bool last,
+                                       std::size_t& used) const override;
 };
 
 // A source held in memory that hands out at most `chunk` bytes per read, as a file may.
@@ -83,8 +87,8 @@ private:
 
 // Everything a run writes for `source` between the head and the tail text, read through a
 // reader of `block` bytes from a file that delivers at most `chunk` bytes a read, and handed on
-// by a sink in pieces of `piece` bytes.
+// by a sink in pieces of `piece` bytes, with the line end and rule of `layout`.
 std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block = 4096,
-                       std::int64_t chunk = 1 << 20, std::size_t piece = 1);
+                       std::int64_t chunk = 1 << 20, std::size_t piece = 1, const TextLayout& layout = {});
 
 }  // namespace kovrin::testing

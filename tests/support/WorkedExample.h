@@ -17,4 +17,12 @@ inline const std::string kExampleSource = "One\r\nTwo\r\n\r\nThree";
 inline const std::string kExampleBody = "<p>\r\nOne<br>\r\nTwo\r\n</p>\r\n<p>\r\nThree</p>\r\n";
 inline const std::string kExampleDocument = kDefaultHead + kExampleBody + kTail;
 
+// The frame kovrin-convert writes by default for a source of ASCII alone: it declares the encoding
+// found in the source, and utf-8 where the bytes can't tell.
+inline const std::string kCommandLineHead =
+    "<html>\r\n<head>\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+    "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n";
+inline const std::string kCommandLineExampleDocument = kCommandLineHead + kExampleBody + kTail;
+
 }  // namespace kovrin::testing

@@ -31,10 +31,10 @@ constexpr Part kCheckBoxes[] = {Part::chkTagHeader, Part::chkTitle, Part::chkCha
                                 Part::chkCss,       Part::chkTagP,  Part::chkTagBr};
 
 // The controls whose enabled state follows the ticks of others; the encoding group is its frame
-// and its three items.
-constexpr Part kDependants[] = {Part::chkTitle,     Part::txtTitle,    Part::chkCharCode,
-                                Part::rgrpCharCode, Part::rbIso2022jp, Part::rbShiftJis,
-                                Part::rbEucJp,      Part::chkCss,      Part::txtCss};
+// and its four items.
+constexpr Part kDependants[] = {Part::chkTitle,    Part::txtTitle,   Part::chkCharCode, Part::rgrpCharCode,
+                                Part::rbIso2022jp, Part::rbShiftJis, Part::rbEucJp,     Part::rbUtf8,
+                                Part::chkCss,      Part::txtCss};
 
 bool Ticked(HWND item) {
     return SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -81,6 +81,7 @@ TEST(MainWindow, StartsWithEveryOptionAtItsDefault) {
     EXPECT_TRUE(Ticked(w.Item(Part::rbIso2022jp)));
     EXPECT_FALSE(Ticked(w.Item(Part::rbShiftJis)));
     EXPECT_FALSE(Ticked(w.Item(Part::rbEucJp)));
+    EXPECT_FALSE(Ticked(w.Item(Part::rbUtf8)));
     EXPECT_EQ(w.FocusName(), "txtFile");
 
     const ConversionOptions options = w.Window().ReadOptions();
@@ -136,10 +137,11 @@ const PlaceRow kPlaces[] = {
     {Part::chkTitle, {40, 96, 105, 17}, true},
     {Part::txtTitle, {152, 94, 377, 20}, false},
     {Part::chkCharCode, {40, 128, 105, 17}, true},
-    {Part::rgrpCharCode, {152, 120, 321, 33}, false},
+    {Part::rgrpCharCode, {152, 120, 377, 33}, false},
     {Part::rbIso2022jp, {160, 133, 103, 16}, true},
     {Part::rbShiftJis, {263, 133, 103, 16}, true},
     {Part::rbEucJp, {366, 133, 103, 16}, true},
+    {Part::rbUtf8, {469, 133, 52, 16}, true},
     {Part::chkCss, {40, 160, 97, 17}, true},
     {Part::txtCss, {152, 158, 377, 20}, false},
     {Part::chkTagP, {16, 184, 169, 17}, true},
@@ -294,7 +296,7 @@ struct RuleRow {
 };
 
 const char* const kAllDependants =
-    "chkTitle txtTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp chkCss txtCss";
+    "chkTitle txtTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp rbUtf8 chkCss txtCss";
 
 class EnablingRules : public ::testing::TestWithParam<RuleRow> {};
 
@@ -321,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleRow{"TitleOff",
                 {Part::chkTitle},
                 "chkTagHeader chkCharCode chkCss chkTagP chkTagBr",
-                "chkTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp chkCss txtCss"},
+                "chkTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp rbUtf8 chkCss txtCss"},
         RuleRow{"CharCodeOff",
                 {Part::chkCharCode},
                 "chkTagHeader chkTitle chkCss chkTagP chkTagBr",
@@ -329,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleRow{"CssOff",
                 {Part::chkCss},
                 "chkTagHeader chkTitle chkCharCode chkTagP chkTagBr",
-                "chkTitle txtTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp chkCss"},
+                "chkTitle txtTitle chkCharCode rgrpCharCode rbIso2022jp rbShiftJis rbEucJp rbUtf8 chkCss"},
         RuleRow{"CharCodeOffThenHeaderOffAndOn",
                 {Part::chkCharCode, Part::chkTagHeader, Part::chkTagHeader},
                 "chkTagHeader chkTitle chkCss chkTagP chkTagBr",
@@ -391,6 +393,11 @@ TEST(MainWindow, EncodingChosenByClickOrArrowKeys) {
 
     // The arrow keys move the selection and the focus within the group, round its ends.
     w.Press(VK_RIGHT);
+    EXPECT_EQ(w.FocusName(), "rbUtf8");
+    EXPECT_TRUE(Ticked(w.Item(Part::rbUtf8)));
+    EXPECT_FALSE(Ticked(w.Item(Part::rbEucJp)));
+    EXPECT_EQ(w.Window().ReadOptions().charCodeIndex, 3);
+    w.Press(VK_RIGHT);
     EXPECT_EQ(w.FocusName(), "rbIso2022jp");
     EXPECT_EQ(w.Window().ReadOptions().charCodeIndex, 0);
     w.Press(VK_RIGHT);
@@ -399,6 +406,9 @@ TEST(MainWindow, EncodingChosenByClickOrArrowKeys) {
     EXPECT_EQ(w.Window().ReadOptions().charCodeIndex, 1);
     w.Press(VK_LEFT);
     EXPECT_EQ(w.Window().ReadOptions().charCodeIndex, 0);
+    w.Press(VK_LEFT);
+    EXPECT_EQ(w.FocusName(), "rbUtf8");
+    EXPECT_EQ(w.Window().ReadOptions().charCodeIndex, 3);
 
     // A check box does not pass the arrow keys on.
     SetFocus(w.Item(Part::chkTagP));
@@ -434,9 +444,12 @@ TEST(MainWindow, ShiftTabGoesBackwards) {
 
 TEST(MainWindow, TheEncodingGroupIsOneStopAtItsSelectedItem) {
     WindowDriver w;
-    w.Click(Part::rbShiftJis);
-    EXPECT_EQ(TabWalk(w, Part::chkCharCode, 2, false), (std::vector<std::string>{"rbShiftJis", "chkCss"}));
-    EXPECT_EQ(TabWalk(w, Part::chkCss, 1, true), std::vector<std::string>{"rbShiftJis"});
+    for (const Part item : {Part::rbShiftJis, Part::rbUtf8}) {
+        w.Click(item);
+        EXPECT_EQ(TabWalk(w, Part::chkCharCode, 2, false),
+                  (std::vector<std::string>{NameOf(item), "chkCss"}));
+        EXPECT_EQ(TabWalk(w, Part::chkCss, 1, true), std::vector<std::string>{NameOf(item)});
+    }
 }
 
 TEST(MainWindow, TabPassesOverDisabledControls) {

@@ -84,6 +84,35 @@ TEST(RunFromWindow, OptionsSetInTheWindowReachTheDocument) {
               "<p>\r\nab\r\n</p>\r\n<p>\r\ncd</p>\r\n</body>\r\n</html>");
 }
 
+TEST(RunFromWindow, EncodingOfTheChosenSourceIsSelectedAndDeclared) {
+    TempFolder folder;
+    const std::filesystem::path source = folder.Write(u8"議事録.txt",
+                                                      "\xE8\xAD\xB0\xE4\xBA\x8B\xE9\x8C\xB2\r\n"
+                                                      "\xE4\xBA\x8C\xE8\xA1\x8C\xE7\x9B\xAE");
+    WindowDriver w;
+    w.Click(Part::rbShiftJis);
+    w.Script().choose = [&](const auto&) {
+        return form::FileChoice{text::Utf16FromPathOrReplace(source), 0};
+    };
+    w.Click(Part::btnFile);
+    EXPECT_EQ(SendMessageW(w.Item(Part::rbUtf8), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(w.Item(Part::rbShiftJis), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(TextOf(w.Item(Part::txtSave)), WideOf(folder / u8"議事録.html"));
+
+    // The source was closed again: the run holds it, and writes the title in the UTF-8 declared.
+    w.TypeInto(Part::txtTitle, L"日本語");
+    w.Click(Part::btnGo);
+    ASSERT_EQ(w.Script().boxes.size(), 1u);
+    EXPECT_EQ(w.Script().boxes[0].text, texts::kSucceeded);
+    EXPECT_EQ(
+        ReadBytes(folder / u8"議事録.html"),
+        "<html>\r\n<head>\r\n<title>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</title>\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+        "</head>\r\n<body bgcolor=\"#FFFFFF\">\r\n"
+        "<p>\r\n\xE8\xAD\xB0\xE4\xBA\x8B\xE9\x8C\xB2<br>\r\n\xE4\xBA\x8C\xE8\xA1\x8C\xE7\x9B\xAE</p>\r\n"
+        "</body>\r\n</html>");
+}
+
 TEST(RunFromWindow, CancelAtTheOverwriteQuestionKeepsTheFile) {
     TempFolder folder;
     const std::filesystem::path source = folder.Write("memo.txt", kExampleSource);
