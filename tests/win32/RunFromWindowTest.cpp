@@ -157,6 +157,26 @@ TEST(RunFromWindow, MissingSourceIsReportedWithItsPath) {
     EXPECT_EQ(ReadBytes(folder / "out.html"), "<missing>");
 }
 
+// The file error box keeps its sentence and adds a line naming the file at fault, the step and the
+// system's cause: here the save file, whose folder is missing.
+TEST(RunFromWindow, FileErrorBoxNamesTheSaveFileAndTheCause) {
+    TempFolder folder;
+    const std::filesystem::path source = folder.Write("memo.txt", kExampleSource);
+    const std::filesystem::path save = folder / "missing" / "memo.html";
+    WindowDriver w;
+    w.TypeInto(Part::txtFile, WideOf(source));
+    w.TypeInto(Part::txtSave, WideOf(save));
+    w.Click(Part::btnGo);
+
+    ASSERT_EQ(w.Script().boxes.size(), 1u);
+    EXPECT_EQ(w.Script().boxes[0].caption, texts::kFileErrorCaption);
+    EXPECT_EQ(w.Script().boxes[0].text,
+              texts::kFileError + "\n" + Utf8Of(save) +
+                  ": 保存ファイルを作れません: ファイルまたはフォルダーがありません。");
+    EXPECT_EQ(ReadBytes(save), "<missing>");
+    EXPECT_EQ(w.FocusName(), "btnGo");
+}
+
 // The run's boxes as the system shows them: the focus is where the run's ending puts it once the
 // box has closed and the window is active again.
 struct SystemBoxRow {
