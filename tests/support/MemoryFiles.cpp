@@ -130,6 +130,25 @@ std::string BytesAsTyped::Utf8FromUtf16OrReplace(std::string_view utf16, bool bi
     return text::Utf8FromUtf16BytesOrReplace(utf16, bigEndian, last, used);
 }
 
+namespace {
+
+// Under AddressSanitizer a sink's first room of two pieces (2 MiB at the default piece) is memory
+// mapped afresh with its shadow each time, a millisecond or more, and the comparisons make
+// hundreds of thousands of bodies. Where even the largest body the source can make (a few bytes
+// of markup per byte) stays below the piece, the piece is never reached, so a piece above the
+// default, whose room grows as the body needs it, hands on the same bytes at the same moments.
+std::size_t SinkPiece(std::size_t piece, std::size_t sourceSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (piece >= ByteSink::kDefaultPieceSize && 16 * sourceSize + 4096 < piece)
+        return 2 * ByteSink::kDefaultPieceSize;
+#else
+    static_cast<void>(sourceSize);
+#endif
+    return piece;
+}
+
+}  // namespace
+
 std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block,
                        std::int64_t chunk, std::size_t piece, const TextLayout& layout) {
     class GatheringSink final : public ByteSink {
@@ -147,7 +166,7 @@ std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::si
     engine.options.tagP = tagP;
     engine.options.tagBr = tagBr;
     engine.layout = layout;
-    GatheringSink sink(piece);
+    GatheringSink sink(SinkPiece(piece, source.size()));
     engine.TagBody(reader, sink);
     sink.Flush();
     return sink.body;
