@@ -120,6 +120,14 @@ std::string BytesAsTyped::Utf8FromUtf16OrReplace(std::string_view utf16, bool bi
 
 std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block,
                        std::int64_t chunk, std::size_t piece, const TextLayout& layout) {
+    ConversionOptions options;
+    options.tagP = tagP;
+    options.tagBr = tagBr;
+    return EngineBody(source, options, block, chunk, piece, layout);
+}
+
+std::string EngineBody(const std::string& source, const ConversionOptions& options, std::size_t block,
+                       std::int64_t chunk, std::size_t piece, const TextLayout& layout) {
     class GatheringSink final : public ByteSink {
     public:
         using ByteSink::ByteSink;
@@ -132,8 +140,7 @@ std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::si
     const auto size = static_cast<std::int64_t>(source.size());
     SourceReader reader(file, size, block);
     FileProc engine;
-    engine.options.tagP = tagP;
-    engine.options.tagBr = tagBr;
+    engine.options = options;
     engine.layout = layout;
     GatheringSink sink(piece);
     engine.TagBody(reader, sink);

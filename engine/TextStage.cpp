@@ -1,0 +1,563 @@
+#include "engine/TextStage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "engine/ByteSink.h"
+
+namespace kovrin {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Bytes of the next piece taken to settle what the carried ones left open: more than the longest
+// address or ruby.
+constexpr std::size_t kLookahead = 4 * TextStage::kMaxAddress;
+
+enum class Kind : std::uint8_t {
+    Other,  // a character the rules do not look at
+    Ascii,  // a one-byte ASCII character
+    Kanji,  // a character a ruby's base can be a run of
+    Bar,    // ｜
+    Open,   // 《
+    Close,  // 》
+    Shift,  // an ISO-2022-JP escape sequence
+};
+
+struct Char {
+    std::size_t size;  // 0: cut off by the end of the bytes at hand
+    Kind kind;
+};
+
+bool Between(unsigned b, unsigned low, unsigned high) {
+    return b >= low && b <= high;
+}
+
+// A character of code page 932 / Shift_JIS: a lead byte with a byte of the trail range after it is
+// one character; a lead byte without one is a character of its own.
+Char ShiftJisChar(const unsigned char* d, std::size_t i, std::size_t n, bool final) {
+    const unsigned b = d[i];
+    if (b < 0x80) return {1, Kind::Ascii};
+    if (!Between(b, 0x81, 0x9F) && !Between(b, 0xE0, 0xFC)) return {1, Kind::Other};
+    if (i + 1 >= n) return {final ? std::size_t{1} : 0, Kind::Other};
+    const unsigned t = d[i + 1];
+    if (!Between(t, 0x40, 0x7E) && !Between(t, 0x80, 0xFC)) return {1, Kind::Other};
+    switch (b << 8 | t) {
+        case 0x8162:
+            return {2, Kind::Bar};
+        case 0x8173:
+            return {2, Kind::Open};
+        case 0x8174:
+            return {2, Kind::Close};
+        case 0x8157:  // 仝
+        case 0x8158:  // 々
+        case 0x8159:  // 〆
+        case 0x815A:  // 〇
+        case 0x8396:  // ヶ
+            return {2, Kind::Kanji};
+        default:
+            break;
+    }
+    const bool kanji = Between(b, 0x88, 0x9F) || Between(b, 0xE0, 0xEA) || Between(b, 0xFA, 0xFC);
+    return {2, kanji ? Kind::Kanji : Kind::Other};
+}
+
+Char EucJpChar(const unsigned char* d, std::size_t i, std::size_t n, bool final) {
+    const unsigned b = d[i];
+    if (b < 0x80) return {1, Kind::Ascii};
+    const std::size_t size = b == 0x8F ? 3 : 2;
+    if (b != 0x8E && b != 0x8F && !Between(b, 0xA1, 0xFE)) return {1, Kind::Other};
+    for (std::size_t k = 1; k < size; ++k) {
+        if (i + k >= n) return {final ? std::size_t{1} : 0, Kind::Other};
+        if (!Between(d[i + k], 0xA1, 0xFE)) return {1, Kind::Other};
+    }
+    if (b == 0x8E) return {2, Kind::Other};
+    if (b == 0x8F) return {3, d[i + 1] >= 0xB0 ? Kind::Kanji : Kind::Other};
+    switch (b << 8 | d[i + 1]) {
+        case 0xA1C3:
+            return {2, Kind::Bar};
+        case 0xA1D4:
+            return {2, Kind::Open};
+        case 0xA1D5:
+            return {2, Kind::Close};
+        case 0xA1B8:
+        case 0xA1B9:
+        case 0xA1BA:
+        case 0xA1BB:
+        case 0xA5F6:
+            return {2, Kind::Kanji};
+        default:
+            break;
+    }
+    return {2, Between(b, 0xB0, 0xF4) ? Kind::Kanji : Kind::Other};
+}
+
+Kind KindOfCodePoint(std::uint32_t c) {
+    switch (c) {
+        case 0xFF5C:
+            return Kind::Bar;
+        case 0x300A:
+            return Kind::Open;
+        case 0x300B:
+            return Kind::Close;
+        case 0x3005:
+        case 0x3006:
+        case 0x3007:
+        case 0x30F6:
+            return Kind::Kanji;
+        default:
+            break;
+    }
+    const bool kanji = Between(c, 0x4E00, 0x9FFF) || Between(c, 0x3400, 0x4DBF) ||
+                       Between(c, 0xF900, 0xFAFF) || Between(c, 0x20000, 0x3FFFF);
+    return kanji ? Kind::Kanji : Kind::Other;
+}
+
+Char Utf8Char(const unsigned char* d, std::size_t i, std::size_t n, bool final) {
+    const unsigned b = d[i];
+    if (b < 0x80) return {1, Kind::Ascii};
+    std::size_t size = 0;
+    std::uint32_t c = 0;
+    if (Between(b, 0xC2, 0xDF)) {
+        size = 2;
+        c = b & 0x1F;
+    } else if (Between(b, 0xE0, 0xEF)) {
+        size = 3;
+        c = b & 0x0F;
+    } else if (Between(b, 0xF0, 0xF4)) {
+        size = 4;
+        c = b & 0x07;
+    } else {
+        return {1, Kind::Other};
+    }
+    for (std::size_t k = 1; k < size; ++k) {
+        if (i + k >= n) return {final ? std::size_t{1} : 0, Kind::Other};
+        if (!Between(d[i + k], 0x80, 0xBF)) return {1, Kind::Other};
+        c = c << 6 | (d[i + k] & 0x3Fu);
+    }
+    return {size, KindOfCodePoint(c)};
+}
+
+bool IsAddressChar(unsigned char b) {
+    if (Between(b, 'a', 'z') || Between(b, 'A', 'Z') || Between(b, '0', '9')) return true;
+    return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(static_cast<char>(b)) != std::string_view::npos;
+}
+
+// Gathers what a whole text is rewritten to.
+class StringSink final : public ByteSink {
+public:
+    StringSink() : ByteSink(std::numeric_limits<std::size_t>::max()) {}
+
+    std::string Take() {
+        Flush();
+        return std::move(text_);
+    }
+
+private:
+    void Deliver(std::string_view piece) override { text_ += piece; }
+
+    std::string text_;
+};
+
+}  // namespace
+
+TextStage::TextStage(const ConversionOptions& options, Encoding encoding)
+    : escape_(options.escape), links_(options.links), ruby_(options.ruby), encoding_(encoding) {}
+
+std::string TextStage::Rewrite(std::string_view text, const ConversionOptions& options, Encoding encoding) {
+    TextStage stage(options, encoding);
+    StringSink sink;
+    stage.Write(text, sink);
+    stage.Finish(sink);
+    return sink.Take();
+}
+
+void TextStage::Write(std::string_view text, ByteSink& sink) {
+    if (!carry_.empty()) {
+        const std::size_t old = carry_.size();
+        const std::size_t take = std::min(text.size(), kLookahead);
+        carry_.append(text.substr(0, take));
+        std::size_t used = Process(carry_.data(), carry_.size(), false, sink);
+        if (used < old && take < text.size()) {  // still open: everything waits
+            carry_.erase(0, used);
+            carry_.append(text.substr(take));
+            used = Process(carry_.data(), carry_.size(), false, sink);
+        }
+        if (used < old || take == text.size()) {
+            carry_.erase(0, used);
+            return;
+        }
+        carry_.clear();
+        text.remove_prefix(used - old);
+    }
+    const std::size_t used = Process(text.data(), text.size(), false, sink);
+    carry_.assign(text.substr(used));
+}
+
+void TextStage::Finish(ByteSink& sink) {
+    Process(carry_.data(), carry_.size(), true, sink);
+    carry_.clear();
+    // The markup that follows is written in the mode the text is in, as it is without rewriting.
+    if (!(out_ == in_)) {
+        sink.Append(std::string_view(in_.bytes, in_.size));
+        out_ = in_;
+    }
+}
+
+std::size_t TextStage::Process(const char* data, const std::size_t n, const bool final, ByteSink& sink) {
+    const auto* const d = reinterpret_cast<const unsigned char*>(data);
+    const bool iso = encoding_ == Encoding::Iso2022Jp;
+    std::size_t i = 0;
+    std::size_t copyFrom = 0;
+    std::size_t runStart = kNone;  // where the run of kanji that ends at i begins
+    bool dead = deadRun_;
+
+    const auto append = [&](std::string_view bytes) { sink.Append(bytes); };
+    // The output goes on in the text's own mode.
+    const auto restore = [&](const Mode& mode) {
+        if (iso && !(out_ == mode)) {
+            append(std::string_view(mode.bytes, mode.size));
+            out_ = mode;
+        }
+    };
+    const auto flush = [&](std::size_t to) {
+        if (to > copyFrom) {
+            restore(in_);
+            append(std::string_view(data + copyFrom, to - copyFrom));
+        }
+        copyFrom = to;
+    };
+    const auto tag = [&](std::string_view text) {
+        if (iso && !out_.ascii) {
+            static constexpr Mode kAscii{};
+            append(std::string_view(kAscii.bytes, kAscii.size));
+            out_ = kAscii;
+        }
+        append(text);
+    };
+    const auto fullWidth = [&](bool open) {
+        switch (encoding_) {
+            case Encoding::ShiftJis:
+                append(open ? "\x81\x69" : "\x81\x6A");
+                return;
+            case Encoding::EucJp:
+                append(open ? "\xA1\xCA" : "\xA1\xCB");
+                return;
+            case Encoding::Utf8:
+                append(open ? "\xEF\xBC\x88" : "\xEF\xBC\x89");
+                return;
+            case Encoding::Iso2022Jp:
+                break;
+        }
+        static constexpr Mode kJis{{'\x1B', '$', 'B', '\0'}, 3, false, true};
+        restore(kJis);
+        append(open ? "\x21\x4A" : "\x21\x4B");
+    };
+    const auto escaped = [&](unsigned char b) -> std::string_view {
+        switch (b) {
+            case '&':
+                return "&amp;";
+            case '<':
+                return "&lt;";
+            case '>':
+                return "&gt;";
+            default:
+                return {};
+        }
+    };
+    const auto decode = [&](std::size_t at, const Mode& mode, bool whole) -> Char {
+        switch (encoding_) {
+            case Encoding::ShiftJis:
+                return ShiftJisChar(d, at, n, whole);
+            case Encoding::EucJp:
+                return EucJpChar(d, at, n, whole);
+            case Encoding::Utf8:
+                return Utf8Char(d, at, n, whole);
+            case Encoding::Iso2022Jp:
+                break;
+        }
+        const unsigned b = d[at];
+        if (b == 0x1B) {
+            // ESC ( F, ESC $ F and ESC $ ( F switch modes; any other ESC is a byte of its own.
+            const std::size_t size = at + 2 < n && d[at + 1] == '$' && d[at + 2] == '(' ? 4 : 3;
+            if (at + size > n) return {whole ? std::size_t{1} : 0, Kind::Other};
+            if (d[at + 1] != '(' && d[at + 1] != '$') return {1, Kind::Other};
+            return {size, Kind::Shift};
+        }
+        if (mode.ascii) return {1, b < 0x80 ? Kind::Ascii : Kind::Other};
+        if (!mode.twoByte || !Between(b, 0x21, 0x7E)) return {1, Kind::Other};
+        if (at + 1 >= n) return {whole ? std::size_t{1} : 0, Kind::Other};
+        const unsigned t = d[at + 1];
+        if (!Between(t, 0x21, 0x7E)) return {1, Kind::Other};
+        switch (b << 8 | t) {
+            case 0x2143:
+                return {2, Kind::Bar};
+            case 0x2154:
+                return {2, Kind::Open};
+            case 0x2155:
+                return {2, Kind::Close};
+            case 0x2138:
+            case 0x2139:
+            case 0x213A:
+            case 0x213B:
+            case 0x2576:
+                return {2, Kind::Kanji};
+            default:
+                break;
+        }
+        return {2, Between(b, 0x30, 0x74) ? Kind::Kanji : Kind::Other};
+    };
+    const auto shifted = [&](std::size_t at, std::size_t size) {
+        Mode mode;
+        std::copy(data + at, data + at + size, mode.bytes);
+        mode.size = static_cast<unsigned char>(size);
+        mode.ascii = size == 3 && d[at + 1] == '(' && (d[at + 2] == 'B' || d[at + 2] == 'J');
+        mode.twoByte = d[at + 1] == '$';
+        return mode;
+    };
+    const auto isLineEnd = [&](std::size_t at, const Char& c) {
+        return c.size == 1 && (d[at] == '\r' || d[at] == '\n');
+    };
+    // Writes the characters of [from, to), read from `mode` on, escaped as asked, and returns the
+    // mode the text is in after them.
+    const auto writeText = [&](std::size_t from, std::size_t to, Mode mode) {
+        while (from < to) {
+            const Char c = decode(from, mode, true);
+            if (c.kind == Kind::Shift) {
+                mode = shifted(from, c.size);
+            } else {
+                restore(mode);
+                const std::string_view reference = escape_ && c.kind == Kind::Ascii ? escaped(d[from]) : "";
+                append(reference.empty() ? std::string_view(data + from, c.size) : reference);
+            }
+            from += c.size;
+        }
+        return mode;
+    };
+
+    enum class Match : std::uint8_t { No, Yes, More };
+    struct Ruby {
+        std::size_t baseFrom, baseTo;  // base: from after the bar, or the kanji run
+        Mode baseMode;
+        std::size_t readingFrom, readingTo, end;
+        Mode readingMode;
+        Mode endMode;  // the mode the text is in after 》
+    };
+    // The reading from the 《 at `open` (read in `mode`) to its 》.
+    const auto reading = [&](std::size_t open, Mode mode, Ruby& ruby) -> Match {
+        ruby.readingFrom = open + decode(open, mode, true).size;
+        ruby.readingMode = mode;
+        for (std::size_t at = ruby.readingFrom;;) {
+            if (at - ruby.readingFrom > kMaxRubyPart) return Match::No;
+            if (at >= n) return final ? Match::No : Match::More;
+            const Char c = decode(at, mode, final);
+            if (c.size == 0) return Match::More;
+            if (c.kind == Kind::Open || isLineEnd(at, c)) return Match::No;
+            if (c.kind == Kind::Shift) mode = shifted(at, c.size);
+            if (c.kind == Kind::Close) {
+                if (at == ruby.readingFrom) return Match::No;
+                ruby.readingTo = at;
+                ruby.end = at + c.size;
+                ruby.endMode = mode;
+                return Match::Yes;
+            }
+            at += c.size;
+        }
+    };
+    // ｜base《reading》 from the bar at `bar`.
+    const auto barRuby = [&](std::size_t bar, const Char& barChar, Ruby& ruby) -> Match {
+        Mode mode = in_;
+        ruby.baseFrom = bar + barChar.size;
+        ruby.baseMode = mode;
+        for (std::size_t at = ruby.baseFrom;;) {
+            if (at - ruby.baseFrom > kMaxRubyPart) return Match::No;
+            if (at >= n) return final ? Match::No : Match::More;
+            const Char c = decode(at, mode, final);
+            if (c.size == 0) return Match::More;
+            if (c.kind == Kind::Bar || (c.kind == Kind::Ascii && d[at] == '|') || isLineEnd(at, c))
+                return Match::No;
+            if (c.kind == Kind::Shift) mode = shifted(at, c.size);
+            if (c.kind == Kind::Open) {
+                if (at == ruby.baseFrom) return Match::No;
+                ruby.baseTo = at;
+                return reading(at, mode, ruby);
+            }
+            at += c.size;
+        }
+    };
+    const auto writeRuby = [&](const Ruby& ruby) {
+        tag("<ruby>");
+        writeText(ruby.baseFrom, ruby.baseTo, ruby.baseMode);
+        tag("<rp>");
+        fullWidth(true);
+        tag("</rp><rt>");
+        writeText(ruby.readingFrom, ruby.readingTo, ruby.readingMode);
+        tag("</rt><rp>");
+        fullWidth(false);
+        tag("</rp></ruby>");
+        in_ = ruby.endMode;
+        copyFrom = ruby.end;
+    };
+    // An address from the "h" at `at`: its end, or kNone.
+    const auto address = [&](std::size_t at, std::size_t& end) -> Match {
+        const std::string_view rest(data + at, n - at);
+        std::size_t from = 0;
+        for (const std::string_view scheme : {std::string_view("https://"), std::string_view("http://")}) {
+            const std::string_view have = rest.substr(0, scheme.size());
+            if (have == scheme) {
+                from = at + scheme.size();
+                break;
+            }
+            if (!final && have.size() < scheme.size() && scheme.starts_with(have)) return Match::More;
+        }
+        if (from == 0) return Match::No;
+        std::size_t to = from;
+        while (to < n && IsAddressChar(d[to])) {
+            if (to - from >= kMaxAddress) return Match::No;
+            ++to;
+        }
+        if (to == n && !final) return Match::More;
+        const auto closesNone = [&](std::size_t stop) {
+            const std::string_view url(data + from, stop - from);
+            return std::count(url.begin(), url.end(), ')') > std::count(url.begin(), url.end(), '(');
+        };
+        while (to > from) {
+            const char last = data[to - 1];
+            if (std::string_view(".,:;!?'").find(last) != std::string_view::npos ||
+                (last == ')' && closesNone(to))) {
+                --to;
+            } else {
+                break;
+            }
+        }
+        if (to == from) return Match::No;
+        end = to;
+        return Match::Yes;
+    };
+    const auto writeLink = [&](std::size_t from, std::size_t to) {
+        restore(in_);
+        std::string href;
+        std::string text;
+        for (std::size_t k = from; k < to; ++k) {
+            const char b = data[k];
+            href += b == '&' ? std::string_view("&amp;") : std::string_view(&data[k], 1);
+            const std::string_view reference = escape_ ? escaped(d[k]) : "";
+            text += reference.empty() ? std::string_view(&data[k], 1) : reference;
+        }
+        append("<a href=\"");
+        append(href);
+        append("\">");
+        append(text);
+        append("</a>");
+        copyFrom = to;
+    };
+    // Leaves the rest for the next piece from `at`, or from the run of kanji that ends there.
+    const auto stop = [&](std::size_t at) {
+        if (runStart != kNone) {
+            at = runStart;
+            dead = false;
+        }
+        flush(at);
+        deadRun_ = dead;
+        return at;
+    };
+
+    while (i < n) {
+        const Char c = decode(i, in_, final);
+        if (c.size == 0) return stop(i);
+        if (c.kind == Kind::Kanji) {
+            if (runStart == kNone && !dead) runStart = i;
+            if (runStart != kNone && i + c.size - runStart > kMaxRubyPart) {
+                runStart = kNone;
+                dead = true;
+            }
+            i += c.size;
+            continue;
+        }
+        const std::size_t base = runStart;
+        runStart = kNone;
+        dead = false;
+        switch (c.kind) {
+            case Kind::Shift:
+                flush(i);
+                in_ = shifted(i, c.size);
+                append(std::string_view(data + i, c.size));
+                out_ = in_;
+                copyFrom = i + c.size;
+                break;
+            case Kind::Ascii: {
+                const unsigned char b = d[i];
+                if (escape_ && !escaped(b).empty()) {
+                    flush(i);
+                    restore(in_);
+                    append(escaped(b));
+                    copyFrom = i + 1;
+                } else if (links_ && b == 'h') {
+                    std::size_t end = 0;
+                    const Match found = address(i, end);
+                    if (found == Match::More) return stop(i);
+                    if (found == Match::Yes) {
+                        flush(i);
+                        writeLink(i, end);
+                        i = end;
+                        continue;
+                    }
+                } else if (ruby_ && b == '|') {
+                    Ruby ruby{};
+                    const Match found = barRuby(i, c, ruby);
+                    if (found == Match::More) return stop(i);
+                    if (found == Match::Yes) {
+                        flush(i);
+                        writeRuby(ruby);
+                        i = ruby.end;
+                        continue;
+                    }
+                }
+                break;
+            }
+            case Kind::Bar:
+                if (ruby_) {
+                    Ruby ruby{};
+                    const Match found = barRuby(i, c, ruby);
+                    if (found == Match::More) return stop(i);
+                    if (found == Match::Yes) {
+                        flush(i);
+                        writeRuby(ruby);
+                        i = ruby.end;
+                        continue;
+                    }
+                }
+                break;
+            case Kind::Open:
+                if (ruby_ && base != kNone) {
+                    Ruby ruby{};
+                    ruby.baseFrom = base;
+                    ruby.baseTo = i;
+                    ruby.baseMode = in_;
+                    const Match found = reading(i, in_, ruby);
+                    if (found == Match::More) {
+                        runStart = base;
+                        return stop(i);
+                    }
+                    if (found == Match::Yes) {
+                        flush(base);
+                        writeRuby(ruby);
+                        i = ruby.end;
+                        continue;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+        i += c.size;
+    }
+    if (!final && runStart != kNone) return stop(runStart);
+    flush(n);
+    deadRun_ = final ? false : dead;
+    return n;
+}
+
+}  // namespace kovrin
