@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/ByteScan.h"
 #include "engine/ByteSink.h"
 
 namespace kovrin {
@@ -137,12 +138,105 @@ Char Utf8Char(const unsigned char* d, std::size_t i, std::size_t n, bool final) 
         if (!Between(d[i + k], 0x80, 0xBF)) return {1, Kind::Other};
         c = c << 6 | (d[i + k] & 0x3Fu);
     }
-    return {size, KindOfCodePoint(c)};
+    // An overlong form is no character the rules name.
+    const bool overlong = (size == 3 && c < 0x800) || (size == 4 && c < 0x10000);
+    return {size, overlong ? Kind::Other : KindOfCodePoint(c)};
 }
 
 bool IsAddressChar(unsigned char b) {
     if (Between(b, 'a', 'z') || Between(b, 'A', 'Z') || Between(b, '0', '9')) return true;
     return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(static_cast<char>(b)) != std::string_view::npos;
+}
+
+// Moves `i` over the characters from `i` on that no rule looks at (the ASCII ones `quiet` names, and
+// the others but bars, 《 and what is cut off), keeping the run of kanji that ends there, and
+// returns where the next character that may matter begins.
+template <Char (*kDecode)(const unsigned char*, std::size_t, std::size_t, bool)>
+std::size_t Skip(const unsigned char* d, std::size_t i, std::size_t n, bool final, const bool (&quiet)[128],
+                 bool ruby, std::size_t& runStart, bool& dead, std::size_t maxRun) {
+    while (i < n) {
+        const unsigned b = d[i];
+        if (b < 0x80) {
+            if (!quiet[b]) return i;
+            runStart = kNone;
+            dead = false;
+            ++i;
+            continue;
+        }
+        const Char c = kDecode(d, i, n, final);
+        if (c.size == 0) return i;
+        if (c.kind == Kind::Kanji) {
+            if (ruby) {
+                if (runStart == kNone && !dead) runStart = i;
+                if (runStart != kNone && i + c.size - runStart > maxRun) {
+                    runStart = kNone;
+                    dead = true;
+                }
+            }
+        } else if (c.kind == Kind::Other || c.kind == Kind::Close) {
+            runStart = kNone;
+            dead = false;
+        } else {
+            return i;
+        }
+        i += c.size;
+    }
+    return i;
+}
+
+// Shift_JIS text from the character that begins at `i` on, passed over 64 bytes at a time while a
+// block holds no character a rule looks at: no byte of `triggers` that begins a character, no
+// 0x81 that begins ｜ or 《 (with ruby), and no lead byte without a second byte it pairs with.
+// Returns where a character begins, at or before the first that may matter.
+std::size_t SkipShiftJisBlocks(const unsigned char* d, std::size_t i, std::size_t n,
+                               const scan::ByteSet& triggers, bool ruby) {
+    const auto* const text = reinterpret_cast<const char*>(d);
+    scan::ByteSet markLead;
+    markLead.Add(0x81);
+    scan::ByteSet markTrail;
+    markTrail.Add(0x62);
+    markTrail.Add(0x73);
+    std::uint64_t carry = 0;  // the block's first byte is a second byte
+    while (i + scan::kBlock + 1 <= n) {
+        std::uint64_t invalid = 0;
+        const std::uint64_t lead = scan::LeadRange(text + i, invalid);
+        std::uint64_t next = carry;
+        const std::uint64_t second = scan::SecondBytes(lead, next);
+        const std::uint64_t starts = ~second;
+        // The byte after each: bit i of a mask of the bytes from i + 1 on.
+        std::uint64_t invalidAfter = 0;
+        scan::LeadRange(text + i + 1, invalidAfter);
+        std::uint64_t hits = (triggers.Empty() ? 0 : triggers.Find(text + i)) | (lead & invalidAfter);
+        if (ruby) hits |= markLead.Find(text + i) & markTrail.Find(text + i + 1);
+        hits &= starts;
+        if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+        i += scan::kBlock;
+        carry = next;
+        if (carry != 0) {  // the block ends in a lead byte: go on from it
+            --i;
+            carry = 0;
+        }
+    }
+    return i;
+}
+
+// Where the run of kanji that ends at `end` begins, looking back no further than `from` (where a
+// character begins, and the bytes from it to `end` hold no lead byte without its second byte):
+// `from` itself when the run reaches it.
+std::size_t ShiftJisKanjiBack(const unsigned char* d, std::size_t from, std::size_t end, std::size_t n,
+                              std::size_t most) {
+    const auto isLead = [&](std::size_t k) { return Between(d[k], 0x81, 0x9F) || Between(d[k], 0xE0, 0xFC); };
+    std::size_t q = end;
+    while (q >= from + 2 && end - q <= most) {
+        // q - 1 is a second byte when the lead-range bytes in a row before it are odd in number.
+        std::size_t run = 0;
+        for (std::size_t k = q - 1; k > from && isLead(k - 1); --k) ++run;
+        if (run % 2 == 0) break;
+        const Char c = ShiftJisChar(d, q - 2, n, true);
+        if (c.size != 2 || c.kind != Kind::Kanji) break;
+        q -= 2;
+    }
+    return q;
 }
 
 // Gathers what a whole text is rewritten to.
@@ -164,7 +258,13 @@ private:
 }  // namespace
 
 TextStage::TextStage(const ConversionOptions& options, Encoding encoding)
-    : escape_(options.escape), links_(options.links), ruby_(options.ruby), encoding_(encoding) {}
+    : escape_(options.escape), links_(options.links), ruby_(options.ruby), encoding_(encoding) {
+    for (unsigned b = 0; b < 128; ++b) {
+        const bool escaped = escape_ && (b == '&' || b == '<' || b == '>');
+        quiet_[b] = !escaped && !(links_ && b == 'h') && !(ruby_ && b == '|');
+        if (!quiet_[b]) triggers_.Add(static_cast<unsigned char>(b));
+    }
+}
 
 std::string TextStage::Rewrite(std::string_view text, const ConversionOptions& options, Encoding encoding) {
     TextStage stage(options, encoding);
@@ -464,10 +564,49 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
         return at;
     };
 
+    const bool(&quiet)[128] = quiet_;
     while (i < n) {
+        // Most of a text is characters no rule looks at: passed over without the general way.
+        switch (encoding_) {
+            case Encoding::ShiftJis:
+                if (const std::size_t from = i;
+                    (i = SkipShiftJisBlocks(d, i, n, triggers_, ruby_)) != from && ruby_) {
+                    // The run of kanji that ends where the blocks were passed over.
+                    const std::size_t back = ShiftJisKanjiBack(d, from, i, n, kMaxRubyPart);
+                    if (back == i) {
+                        runStart = kNone;
+                        dead = false;
+                    } else if (back != from || (runStart == kNone && !dead)) {
+                        runStart = back;
+                        dead = false;
+                    }
+                    if (runStart != kNone && i - runStart > kMaxRubyPart) {
+                        runStart = kNone;
+                        dead = true;
+                    }
+                } else if (i != from) {
+                    runStart = kNone;
+                    dead = false;
+                }
+                i = Skip<ShiftJisChar>(d, i, n, final, quiet, ruby_, runStart, dead, kMaxRubyPart);
+                break;
+            case Encoding::EucJp:
+                i = Skip<EucJpChar>(d, i, n, final, quiet, ruby_, runStart, dead, kMaxRubyPart);
+                break;
+            case Encoding::Utf8:
+                i = Skip<Utf8Char>(d, i, n, final, quiet, ruby_, runStart, dead, kMaxRubyPart);
+                break;
+            case Encoding::Iso2022Jp:
+                break;
+        }
+        if (i >= n) break;
         const Char c = decode(i, in_, final);
         if (c.size == 0) return stop(i);
         if (c.kind == Kind::Kanji) {
+            if (!ruby_) {
+                i += c.size;
+                continue;
+            }
             if (runStart == kNone && !dead) runStart = i;
             if (runStart != kNone && i + c.size - runStart > kMaxRubyPart) {
                 runStart = kNone;

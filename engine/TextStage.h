@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ByteScan.h"
 #include "engine/Options.h"
 
 namespace kovrin {
@@ -69,10 +70,12 @@ private:
     bool links_;
     bool ruby_;
     Encoding encoding_;
-    std::string carry_;     // bytes a piece's end left undecided
-    Mode in_;               // ISO-2022-JP: the mode the text is in
-    Mode out_;              // and the one the output is in
-    bool deadRun_ = false;  // the text goes on in a run of kanji too long to be a base
+    std::string carry_;       // bytes a piece's end left undecided
+    Mode in_;                 // ISO-2022-JP: the mode the text is in
+    Mode out_;                // and the one the output is in
+    bool deadRun_ = false;    // the text goes on in a run of kanji too long to be a base
+    bool quiet_[128] = {};    // the ASCII characters no rule looks at
+    scan::ByteSet triggers_;  // and the others
 };
 
 }  // namespace kovrin
