@@ -219,7 +219,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
         const auto passText = [&](std::size_t at, bool finish) {
             if constexpr (kStage) {
                 sink.Extend(to);
-                stage->Write(std::string_view(data + copyFrom, at - copyFrom), sink);
+                stage->Write(std::string_view(data + copyFrom, at - copyFrom), sink, true);
                 if (finish) stage->Finish(sink);
                 to = sink.Room(kRoom);
                 end = to + kRoom;

@@ -188,7 +188,7 @@ std::size_t Skip(const unsigned char* d, std::size_t i, std::size_t n, bool fina
 // block holds no character a rule looks at: no byte of `triggers` that begins a character, no
 // 0x81 that begins ｜ or 《 (with ruby), and no lead byte without a second byte it pairs with.
 // Returns where a character begins, at or before the first that may matter.
-std::size_t SkipShiftJisBlocks(const unsigned char* d, std::size_t i, std::size_t n,
+std::size_t SkipShiftJisBlocks(const unsigned char* d, std::size_t i, std::size_t n, bool padded,
                                const scan::ByteSet& triggers, bool ruby) {
     const auto* const text = reinterpret_cast<const char*>(d);
     scan::ByteSet markLead;
@@ -197,7 +197,7 @@ std::size_t SkipShiftJisBlocks(const unsigned char* d, std::size_t i, std::size_
     markTrail.Add(0x62);
     markTrail.Add(0x73);
     std::uint64_t carry = 0;  // the block's first byte is a second byte
-    while (i + scan::kBlock + 1 <= n) {
+    while (padded ? i < n : i + scan::kBlock + 1 <= n) {
         std::uint64_t invalid = 0;
         const std::uint64_t lead = scan::LeadRange(text + i, invalid);
         std::uint64_t next = carry;
@@ -209,6 +209,14 @@ std::size_t SkipShiftJisBlocks(const unsigned char* d, std::size_t i, std::size_
         std::uint64_t hits = (triggers.Empty() ? 0 : triggers.Find(text + i)) | (lead & invalidAfter);
         if (ruby) hits |= markLead.Find(text + i) & markTrail.Find(text + i + 1);
         hits &= starts;
+        if (n - i < scan::kBlock) {
+            // The last block, read past the end of the text: a character begins at the end unless
+            // a lead byte before it waits for its second byte.
+            const std::size_t left = n - i;
+            hits &= (std::uint64_t{1} << left) - 1;
+            if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+            return ((second >> left) & 1) != 0 ? n - 1 : n;
+        }
         if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
         i += scan::kBlock;
         carry = next;
@@ -274,16 +282,16 @@ std::string TextStage::Rewrite(std::string_view text, const ConversionOptions& o
     return sink.Take();
 }
 
-void TextStage::Write(std::string_view text, ByteSink& sink) {
+void TextStage::Write(std::string_view text, ByteSink& sink, bool padded) {
     if (!carry_.empty()) {
         const std::size_t old = carry_.size();
         const std::size_t take = std::min(text.size(), kLookahead);
         carry_.append(text.substr(0, take));
-        std::size_t used = Process(carry_.data(), carry_.size(), false, sink);
+        std::size_t used = Process(carry_.data(), carry_.size(), false, false, sink);
         if (used < old && take < text.size()) {  // still open: everything waits
             carry_.erase(0, used);
             carry_.append(text.substr(take));
-            used = Process(carry_.data(), carry_.size(), false, sink);
+            used = Process(carry_.data(), carry_.size(), false, false, sink);
         }
         if (used < old || take == text.size()) {
             carry_.erase(0, used);
@@ -292,12 +300,12 @@ void TextStage::Write(std::string_view text, ByteSink& sink) {
         carry_.clear();
         text.remove_prefix(used - old);
     }
-    const std::size_t used = Process(text.data(), text.size(), false, sink);
+    const std::size_t used = Process(text.data(), text.size(), false, padded, sink);
     carry_.assign(text.substr(used));
 }
 
 void TextStage::Finish(ByteSink& sink) {
-    Process(carry_.data(), carry_.size(), true, sink);
+    Process(carry_.data(), carry_.size(), true, false, sink);
     carry_.clear();
     // The markup that follows is written in the mode the text is in, as it is without rewriting.
     if (!(out_ == in_)) {
@@ -306,7 +314,8 @@ void TextStage::Finish(ByteSink& sink) {
     }
 }
 
-std::size_t TextStage::Process(const char* data, const std::size_t n, const bool final, ByteSink& sink) {
+std::size_t TextStage::Process(const char* data, const std::size_t n, const bool final, const bool padded,
+                               ByteSink& sink) {
     const auto* const d = reinterpret_cast<const unsigned char*>(data);
     const bool iso = encoding_ == Encoding::Iso2022Jp;
     std::size_t i = 0;
@@ -314,7 +323,13 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
     std::size_t runStart = kNone;  // where the run of kanji that ends at i begins
     bool dead = deadRun_;
 
-    const auto append = [&](std::string_view bytes) { sink.Append(bytes); };
+    // What the rules write gathers in scratch_, handed on before the next bytes copied as they are.
+    const auto append = [&](std::string_view bytes) { scratch_ += bytes; };
+    const auto drain = [&] {
+        if (scratch_.empty()) return;
+        sink.Append(scratch_);
+        scratch_.clear();
+    };
     // The output goes on in the text's own mode.
     const auto restore = [&](const Mode& mode) {
         if (iso && !(out_ == mode)) {
@@ -325,7 +340,8 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
     const auto flush = [&](std::size_t to) {
         if (to > copyFrom) {
             restore(in_);
-            append(std::string_view(data + copyFrom, to - copyFrom));
+            drain();
+            sink.Append(std::string_view(data + copyFrom, to - copyFrom));
         }
         copyFrom = to;
     };
@@ -423,6 +439,18 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
     // Writes the characters of [from, to), read from `mode` on, escaped as asked, and returns the
     // mode the text is in after them.
     const auto writeText = [&](std::size_t from, std::size_t to, Mode mode) {
+        if (!iso) {
+            // No "&", "<" or ">" byte is part of a longer character in the other encodings.
+            for (; from < to; ++from) {
+                const std::string_view reference = escape_ ? escaped(d[from]) : "";
+                if (reference.empty()) {
+                    scratch_ += data[from];
+                } else {
+                    append(reference);
+                }
+            }
+            return mode;
+        }
         while (from < to) {
             const Char c = decode(from, mode, true);
             if (c.kind == Kind::Shift) {
@@ -560,6 +588,7 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
             dead = false;
         }
         flush(at);
+        drain();
         deadRun_ = dead;
         return at;
     };
@@ -570,7 +599,7 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
         switch (encoding_) {
             case Encoding::ShiftJis:
                 if (const std::size_t from = i;
-                    (i = SkipShiftJisBlocks(d, i, n, triggers_, ruby_)) != from && ruby_) {
+                    (i = SkipShiftJisBlocks(d, i, n, padded, triggers_, ruby_)) != from && ruby_) {
                     // The run of kanji that ends where the blocks were passed over.
                     const std::size_t back = ShiftJisKanjiBack(d, from, i, n, kMaxRubyPart);
                     if (back == i) {
@@ -695,6 +724,7 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
     }
     if (!final && runStart != kNone) return stop(runStart);
     flush(n);
+    drain();
     deadRun_ = final ? false : dead;
     return n;
 }

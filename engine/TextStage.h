@@ -42,8 +42,9 @@ public:
         return options.escape || options.links || options.ruby;
     }
 
-    // Appends the next bytes of the text, rewritten, to `sink`.
-    void Write(std::string_view text, ByteSink& sink);
+    // Appends the next bytes of the text, rewritten, to `sink`. `padded`: the 128 bytes after
+    // `text` may be read (what they hold does not matter), as after a SourceReader's views.
+    void Write(std::string_view text, ByteSink& sink, bool padded = false);
 
     // The text breaks off here (markup follows, or the text ends): nothing waits any longer, and the
     // output is back in the mode the text is in.
@@ -64,13 +65,14 @@ private:
         }
     };
 
-    std::size_t Process(const char* data, std::size_t size, bool final, ByteSink& sink);
+    std::size_t Process(const char* data, std::size_t size, bool final, bool padded, ByteSink& sink);
 
     bool escape_;
     bool links_;
     bool ruby_;
     Encoding encoding_;
     std::string carry_;       // bytes a piece's end left undecided
+    std::string scratch_;     // what the rules write, on its way to the sink
     Mode in_;                 // ISO-2022-JP: the mode the text is in
     Mode out_;                // and the one the output is in
     bool deadRun_ = false;    // the text goes on in a run of kanji too long to be a base
