@@ -247,6 +247,58 @@ std::size_t ShiftJisKanjiBack(const unsigned char* d, std::size_t from, std::siz
     return q;
 }
 
+// UTF-8 text from the character that begins at `i` on, passed over 64 bytes at a time while a
+// block holds no byte of `triggers` and (with ruby) no ｜ or 《: ASCII bytes and those of 0xC0 and
+// over always begin a character. Returns where a character begins, at or before the first that
+// may matter.
+std::size_t SkipUtf8Blocks(const unsigned char* d, std::size_t i, std::size_t n, bool padded,
+                           const scan::ByteSet& triggers, bool ruby) {
+    const auto* const text = reinterpret_cast<const char*>(d);
+    const auto set = [](unsigned char byte) {
+        scan::ByteSet one;
+        one.Add(byte);
+        return one;
+    };
+    static const scan::ByteSet kE3 = set(0xE3), k80 = set(0x80), k8A = set(0x8A), kEF = set(0xEF),
+                               kBD = set(0xBD), k9C = set(0x9C);
+    const std::size_t start = i;
+    while (padded ? i < n : i + scan::kBlock + 2 <= n) {
+        std::uint64_t hits = triggers.Empty() ? 0 : triggers.Find(text + i);
+        if (ruby) {
+            hits |= kE3.Find(text + i) & k80.Find(text + i + 1) & k8A.Find(text + i + 2);
+            hits |= kEF.Find(text + i) & kBD.Find(text + i + 1) & k9C.Find(text + i + 2);
+        }
+        if (n - i < scan::kBlock) hits &= (std::uint64_t{1} << (n - i)) - 1;
+        if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+        i = std::min(i + scan::kBlock, n);
+    }
+    // Back to the start of a character the bytes before `i` leave unfinished.
+    for (std::size_t k = 1; k <= 3 && i >= start + k; ++k) {
+        const Char c = Utf8Char(d, i - k, n, false);
+        if (c.size == 0 || c.size > k) return i - k;
+        if (d[i - k] < 0x80 || d[i - k] >= 0xC0) break;
+    }
+    return i;
+}
+
+// Where the run of kanji that ends at `end` (where a UTF-8 character begins) begins, looking back
+// no further than `from` or `most` bytes.
+std::size_t Utf8KanjiBack(const unsigned char* d, std::size_t from, std::size_t end, std::size_t n,
+                          std::size_t most) {
+    std::size_t q = end;
+    while (end - q <= most) {
+        std::size_t size = 0;
+        for (const std::size_t k : {std::size_t{3}, std::size_t{4}}) {
+            if (q < from + k || d[q - k] < 0xC0) continue;
+            const Char c = Utf8Char(d, q - k, n, true);
+            if (c.size == k && c.kind == Kind::Kanji) size = k;
+        }
+        if (size == 0) break;
+        q -= size;
+    }
+    return q;
+}
+
 // Gathers what a whole text is rewritten to.
 class StringSink final : public ByteSink {
 public:
@@ -594,28 +646,28 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
     };
 
     const bool(&quiet)[128] = quiet_;
+    // After blocks from `from` to i were passed over: the run of kanji that ends at i begins at
+    // `back` (i: there is none), or before `from` where `back` is `from` and a run went on there.
+    const auto keepRun = [&](std::size_t from, std::size_t back) {
+        if (back == i) {
+            runStart = kNone;
+            dead = false;
+        } else if (back != from || (runStart == kNone && !dead)) {
+            runStart = back;
+            dead = false;
+        }
+        if (runStart != kNone && i - runStart > kMaxRubyPart) {
+            runStart = kNone;
+            dead = true;
+        }
+    };
     while (i < n) {
         // Most of a text is characters no rule looks at: passed over without the general way.
         switch (encoding_) {
             case Encoding::ShiftJis:
                 if (const std::size_t from = i;
-                    (i = SkipShiftJisBlocks(d, i, n, padded, triggers_, ruby_)) != from && ruby_) {
-                    // The run of kanji that ends where the blocks were passed over.
-                    const std::size_t back = ShiftJisKanjiBack(d, from, i, n, kMaxRubyPart);
-                    if (back == i) {
-                        runStart = kNone;
-                        dead = false;
-                    } else if (back != from || (runStart == kNone && !dead)) {
-                        runStart = back;
-                        dead = false;
-                    }
-                    if (runStart != kNone && i - runStart > kMaxRubyPart) {
-                        runStart = kNone;
-                        dead = true;
-                    }
-                } else if (i != from) {
-                    runStart = kNone;
-                    dead = false;
+                    (i = SkipShiftJisBlocks(d, i, n, padded, triggers_, ruby_)) != from) {
+                    keepRun(from, ruby_ ? ShiftJisKanjiBack(d, from, i, n, kMaxRubyPart) : i);
                 }
                 i = Skip<ShiftJisChar>(d, i, n, final, quiet, ruby_, runStart, dead, kMaxRubyPart);
                 break;
@@ -623,6 +675,10 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
                 i = Skip<EucJpChar>(d, i, n, final, quiet, ruby_, runStart, dead, kMaxRubyPart);
                 break;
             case Encoding::Utf8:
+                if (const std::size_t from = i;
+                    (i = SkipUtf8Blocks(d, i, n, padded, triggers_, ruby_)) != from) {
+                    keepRun(from, ruby_ ? Utf8KanjiBack(d, from, i, n, kMaxRubyPart) : i);
+                }
                 i = Skip<Utf8Char>(d, i, n, final, quiet, ruby_, runStart, dead, kMaxRubyPart);
                 break;
             case Encoding::Iso2022Jp:
