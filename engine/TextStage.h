@@ -29,7 +29,7 @@ class ByteSink;
 // re-enter the mode the text is in.
 //
 // Text comes in pieces of any size; what a piece's end leaves undecided waits for the next, so the
-// memory held stays below a few kilobytes whatever the text.
+// memory held stays below some twenty kilobytes whatever the text.
 class TextStage {
 public:
     static constexpr std::size_t kMaxAddress = 4096;
