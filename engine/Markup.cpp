@@ -279,6 +279,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                 phase = Phase::Skip;
                 return jump;
             }
+            if constexpr (kStage) stage->StartParagraph();
             put(open);
             phase = Phase::Text;
             copyFrom = at;

@@ -50,6 +50,13 @@ public:
     // output is back in the mode the text is in.
     void Finish(ByteSink& sink);
 
+    // A paragraph begins, after Finish: ISO-2022-JP text is read from ASCII again, as each
+    // paragraph is marked up on its own.
+    void StartParagraph() {
+        in_ = out_ = Mode{};
+        deadRun_ = false;
+    }
+
     // The whole of `text`, rewritten, for a text at hand in one piece.
     static std::string Rewrite(std::string_view text, const ConversionOptions& options, Encoding encoding);
 

@@ -249,6 +249,21 @@ TEST_P(RewritingBreaks, FollowTheSourceText) {
 INSTANTIATE_TEST_SUITE_P(Rows, RewritingBreaks, ::testing::ValuesIn(kBreaks),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A paragraph of ISO-2022-JP that ends in two-byte mode (no ESC ( B before its separator): the
+// next is read from ASCII on, so the whole body is what the paragraphs give one call at a time.
+TEST(RewritingParagraphs, EachIsoParagraphIsReadFromAscii) {
+    const std::string source = "\x1B$B!T\r\n\r\n<a>";
+    ConversionOptions options = With(true, false, true);
+    TextLayout layout;
+    layout.encoding = Encoding::Iso2022Jp;
+    const std::string body = testing::EngineBody(source, options, 4096, 1 << 20, 1, layout);
+    EXPECT_EQ(body, "<p>\r\n\x1B$B!T\r\n</p>\r\n<p>\r\n&lt;a&gt;</p>\r\n");
+    reference::Layout expected;
+    expected.escape = expected.ruby = true;
+    expected.encoding = Encoding::Iso2022Jp;
+    EXPECT_EQ(reference::Body(source, true, true, expected), body);
+}
+
 // Pieces of text in each encoding that the rules look at, mixed with stray bytes.
 std::vector<std::string> PiecesOf(Encoding encoding) {
     const text::SystemTextEncoder encoder;

@@ -496,9 +496,8 @@ std::string Body(const std::string& source, bool tagP, bool tagBr, const Layout&
     const auto size = static_cast<std::int64_t>(source.size());
     std::int64_t offset = 0;
     std::string body;
-    std::string mode = kAscii;  // ISO-2022-JP's mode goes on from paragraph to paragraph
     do {
-        body += TagParagraphIn(source, offset, size, tagP, tagBr, layout, mode);
+        body += TagParagraph(source, offset, size, tagP, tagBr, layout);
     } while (offset <= size);
     return body;
 }
