@@ -39,6 +39,10 @@ constexpr std::string_view kHelp =
     "  --css HREF          HREF のスタイルシートへの link 要素を付ける\n"
     "  --no-p              段落を <p> で囲まない\n"
     "  --no-br             改行に <br> を付けない\n"
+    "  --escape            本文の < > & を文字として表示する (&lt; &gt; &amp; にする)。\n"
+    "                      すべての改行に <br> を付ける\n"
+    "  --links             本文の http:// と https:// のアドレスをリンクにする\n"
+    "  --ruby              本文のルビ (｜漢字《かんじ》、漢字《かんじ》) を <ruby> にする\n"
     "  -f, --force         既存の保存ファイルを確認せずに置き換える\n"
     "  --no-sync           保存ファイルをディスクに書き出すのを待たない (捨てる出力向け。\n"
     "                      停電などで直前に保存した文書が失われることがある)\n"
@@ -52,7 +56,8 @@ constexpr std::string_view kHelp =
     "本文はバイトのまま写します。ただし UTF-8 の BOM は写さず、UTF-16 (BOM 付き) の SOURCE は\n"
     "UTF-8 にして書き、meta 要素は utf-8 とします。改行は SOURCE の最初の改行 (CR LF、LF、CR) に\n"
     "合わせます。文字コードが euc-jp か utf-8 ならすべての改行に、ほかは Shift_JIS として読んだ\n"
-    "ときの改行に <br> を付けます。\n"
+    "ときの改行に <br> を付けます。--escape、--links、--ruby は本文を meta 要素の文字コード\n"
+    "(ないときは Shift_JIS) の文字として読み、書き換えます。\n"
     "\n"
     "保存ファイルが既にあるとき、-f がなければ端末で上書きしてよいか尋ねます。\n"
     "標準入力が端末でないとき (または SOURCE が \"-\" のとき) はそのファイルを残し、\n"
@@ -85,7 +90,22 @@ ConversionOptions DefaultOptions() {
     return options;
 }
 
-enum class Option { Output, NoFrame, Title, Charset, Css, NoP, NoBr, Force, NoSync, Help, Version };
+enum class Option {
+    Output,
+    NoFrame,
+    Title,
+    Charset,
+    Css,
+    NoP,
+    NoBr,
+    Escape,
+    Links,
+    Ruby,
+    Force,
+    NoSync,
+    Help,
+    Version
+};
 
 struct OptionSpec {
     Option option;
@@ -94,7 +114,7 @@ struct OptionSpec {
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 11> kOptions = {{
+constexpr std::array<OptionSpec, 14> kOptions = {{
     {Option::Output, 'o', "output", true},
     {Option::NoFrame, '\0', "no-frame", false},
     {Option::Title, '\0', "title", true},
@@ -102,6 +122,9 @@ constexpr std::array<OptionSpec, 11> kOptions = {{
     {Option::Css, '\0', "css", true},
     {Option::NoP, '\0', "no-p", false},
     {Option::NoBr, '\0', "no-br", false},
+    {Option::Escape, '\0', "escape", false},
+    {Option::Links, '\0', "links", false},
+    {Option::Ruby, '\0', "ruby", false},
     {Option::Force, 'f', "force", false},
     {Option::NoSync, '\0', "no-sync", false},
     {Option::Help, 'h', "help", false},
@@ -270,6 +293,15 @@ private:
                 break;
             case Option::NoBr:
                 inv.options.tagBr = false;
+                break;
+            case Option::Escape:
+                inv.options.escape = true;
+                break;
+            case Option::Links:
+                inv.options.links = true;
+                break;
+            case Option::Ruby:
+                inv.options.ruby = true;
                 break;
             case Option::Force:
                 inv.force = true;

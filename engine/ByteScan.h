@@ -268,4 +268,73 @@ private:
 };
 #endif
 
+// Finds the bytes of a small set in 64 bytes at a time, for the text's rewriting: the vector path
+// where the build has SSE2, else eight bytes at a time. Reads only the 64 bytes.
+class ByteSet {
+public:
+    static constexpr std::size_t kMax = 8;
+
+    ByteSet() = default;
+    void Add(unsigned char byte) {
+        if (count_ == kMax) return;
+        bytes_[count_++] = byte;
+    }
+    bool Empty() const { return count_ == 0; }
+
+    // Bit i set where byte i at `at` is in the set.
+    std::uint64_t Find(const char* at) const {
+        std::uint64_t found = 0;
+#ifdef KOVRIN_SCAN_SSE2
+        for (std::size_t i = 0; i < kBlock; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+            __m128i any = _mm_setzero_si128();
+            for (std::size_t k = 0; k < count_; ++k)
+                any = _mm_or_si128(any, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(bytes_[k]))));
+            found |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(any))) << i;
+        }
+#else
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            const auto b = static_cast<unsigned char>(at[i]);
+            for (std::size_t k = 0; k < count_; ++k)
+                if (b == bytes_[k]) found |= std::uint64_t{1} << i;
+        }
+#endif
+        return found;
+    }
+
+private:
+    std::array<unsigned char, kMax> bytes_{};
+    std::size_t count_ = 0;
+};
+
+// Bit i set where byte i at `at` is in code page 932's lead range (0x81-0x9F, 0xE0-0xFC), and,
+// in `invalid`, where it cannot be a second byte (below 0x40, 0x7F, above 0xFC).
+inline std::uint64_t LeadRange(const char* at, std::uint64_t& invalid) {
+    std::uint64_t lead = 0;
+    invalid = 0;
+#ifdef KOVRIN_SCAN_SSE2
+    const auto splat = [](int byte) { return _mm_set1_epi8(static_cast<char>(byte)); };
+    for (std::size_t i = 0; i < kBlock; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+        // v - 0x81 at most 0x1E, or v - 0xE0 at most 0x1C (subtractions wrap).
+        const __m128i first = _mm_subs_epu8(_mm_add_epi8(v, splat(0x7F)), splat(0x1E));
+        const __m128i second = _mm_subs_epu8(_mm_add_epi8(v, splat(0x20)), splat(0x1C));
+        const __m128i inLead = _mm_cmpeq_epi8(_mm_min_epu8(first, second), _mm_setzero_si128());
+        const __m128i bad = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, splat(0x3F)), v), _mm_cmpeq_epi8(v, splat(0x7F))),
+            _mm_cmpeq_epi8(_mm_max_epu8(v, splat(0xFD)), v));
+        lead |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(inLead))) << i;
+        invalid |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(bad))) << i;
+    }
+#else
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        const auto b = static_cast<unsigned char>(at[i]);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) lead |= bit;
+        if (b < 0x40 || b == 0x7F || b > 0xFC) invalid |= bit;
+    }
+#endif
+    return lead;
+}
+
 }  // namespace kovrin::scan

@@ -11,6 +11,7 @@
 #include "engine/ByteSink.h"
 #include "engine/FileError.h"
 #include "engine/SourceReader.h"
+#include "engine/TextStage.h"
 
 namespace kovrin {
 
@@ -141,10 +142,12 @@ enum class Phase : unsigned char {
 // kEnd: the line end. kShiftJis: a line end whose first byte is a second byte of a double-byte
 // character is no line break; else every one is. kParagraphs: separators end paragraphs and 0x00
 // cuts their text; else the source is one text, as InsertBr takes it. kTagBr: line breaks are
-// marked.
-template <class Scan, LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
+// marked. kStage: the text goes through `stage` instead of being copied; the line breaks are
+// still decided on the text as the source holds it, where with options.escape its "<" and ">" are
+// no tags.
+template <class Scan, LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, bool kStage, class Source>
 void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, const ConversionOptions& options,
-              const Extent extent, ByteSink& sink) {
+              const Extent extent, ByteSink& sink, TextStage* const stage) {
     if (offset > size) return;
     using E = Ends<kEnd>;
     constexpr std::size_t kLength = E::kLength;
@@ -170,6 +173,17 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
     const bool skipEmptyRuns = kParagraphs && wholeBody;
     // A line break followed by the end of the text is followed by "</p>" with p on.
     const std::uint64_t tagAtTextEnd = tagP ? ~std::uint64_t{0} : 0;
+    const bool userTags = !kStage || !options.escape;
+    const auto classify = [&](const char* at) {
+        scan::Masks masks = Scan::template Classify<kEnd, kShiftJis>(at);
+        if constexpr (kStage) {
+            if (!userTags) masks.lt = masks.gt = 0;
+        }
+        return masks;
+    };
+    const auto copyBlock = [](char* to, const char* from) {
+        if constexpr (!kStage) Scan::CopyBlock(to, from);
+    };
 
     Phase phase = Phase::Start;
     std::size_t start = 0;     // Start: where the paragraph begins, in the piece
@@ -201,22 +215,29 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
         // A byte before the limit has the three after it at hand, or is near the end of the source.
         const std::size_t limit = atEnd ? avail : avail - 3;
 
+        // The text up to `at` goes on after what the output holds; `finish`: markup follows it.
+        const auto passText = [&](std::size_t at, bool finish) {
+            if constexpr (kStage) {
+                sink.Extend(to);
+                stage->Write(std::string_view(data + copyFrom, at - copyFrom), sink, true);
+                if (finish) stage->Finish(sink);
+                to = sink.Room(kRoom);
+                end = to + kRoom;
+            } else {
+                to += at - copyFrom;
+            }
+            copyFrom = at;
+        };
         // Hands the sink what is made up to the block at `c` and takes new room.
         const auto newRoom = [&](std::size_t c) {
-            if (phase == Phase::Text && c > copyFrom) {
-                to += c - copyFrom;
-                copyFrom = c;
-            }
+            if (phase == Phase::Text && c > copyFrom) passText(c, false);
             sink.Extend(to);
             sink.FlushIfFull();
             to = sink.Room(kRoom);
             end = to + kRoom;
         };
         // The text goes on from `at` after what the output holds.
-        const auto moveText = [&](std::size_t at) {
-            to += at - copyFrom;
-            copyFrom = at;
-        };
+        const auto moveText = [&](std::size_t at) { passText(at, true); };
         const auto closeText = [&](std::size_t at) {
             moveText(at);
             put(close);
@@ -258,10 +279,11 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                 phase = Phase::Skip;
                 return jump;
             }
+            if constexpr (kStage) stage->StartParagraph();
             put(open);
             phase = Phase::Text;
             copyFrom = at;
-            Scan::CopyBlock(to, data + at);
+            copyBlock(to, data + at);
             return jump;
         };
 
@@ -285,7 +307,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
             }
         }
         scan::Masks m{};
-        if (c < limit) m = Scan::template Classify<kEnd, kShiftJis>(data + c);
+        if (c < limit) m = classify(data + c);
         while (c < limit) {
             if constexpr (kTagBr) {
                 // Whole blocks inside the text that hold nothing but line breaks, the common case,
@@ -294,11 +316,11 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                 const bool inText = phase == Phase::Text && c >= copyFrom && c >= resume;
                 while (inText && c + kBlock + 4 <= limit) {
                     if (kParagraphs && (m.zero | (m.lineEnds & m.lineEnds >> kLength)) != 0) break;
-                    const scan::Masks next = Scan::template Classify<kEnd, kShiftJis>(data + c + kBlock);
+                    const scan::Masks next = classify(data + c + kBlock);
                     if (kParagraphs && (m.lineEnds & (m.lineEnds >> kLength | next.lineEnds << kCarry)) != 0)
                         break;
                     if (end - to < static_cast<std::ptrdiff_t>(c - copyFrom + kBlockRoom)) newRoom(c);
-                    Scan::CopyBlock(to + (c - copyFrom), data + c);
+                    copyBlock(to + (c - copyFrom), data + c);
                     std::uint64_t breaks = m.lineEnds;
                     if constexpr (kShiftJis) breaks &= ~scan::SecondBytes(m.lead, second);
                     const std::uint64_t textEnds = kParagraphs ? next.zero << kCarry : 0;
@@ -313,7 +335,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                         marks &= marks - 1;
                         moveText(i);
                         put(kBr);
-                        Scan::CopyBlock(to, data + i);
+                        copyBlock(to, data + i);
                     }
                     m = next;
                     c += kBlock;
@@ -325,11 +347,11 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
             if (end - to < ahead + static_cast<std::ptrdiff_t>(kBlockRoom)) newRoom(c);
             if (phase == Phase::Text) {
                 const std::size_t from = std::max(c, copyFrom);
-                Scan::CopyBlock(to + (from - copyFrom), data + from);
+                copyBlock(to + (from - copyFrom), data + from);
             }
 
             // Line breaks, separators and text ends that begin in the block may end in the next one.
-            const scan::Masks next = Scan::template Classify<kEnd, kShiftJis>(data + c + kBlock);
+            const scan::Masks next = classify(data + c + kBlock);
             std::uint64_t lineEnds = m.lineEnds;
             std::uint64_t separators =
                 kParagraphs ? lineEnds & (lineEnds >> kLength | next.lineEnds << kCarry) : 0;
@@ -397,7 +419,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                     if ((marks & bit) != 0) {
                         moveText(i);
                         put(kBr);
-                        Scan::CopyBlock(to, data + i);
+                        copyBlock(to, data + i);
                     }
                     if ((separators & bit) == 0) continue;
                     closeText(i + kLength);  // the paragraph keeps the separator's first line end
@@ -426,7 +448,7 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
                 tagEnd = 0;
                 secondAtLimit = 0;
                 lineStartsAtLimit = 1;
-                if (c < limit) m = Scan::template Classify<kEnd, kShiftJis>(data + c);
+                if (c < limit) m = classify(data + c);
                 continue;
             }
             m = next;
@@ -440,14 +462,14 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
         }
         // Everything before the limit is done: the next piece begins there.
         if (phase == Phase::Text) {
-            moveText(limit);
+            passText(limit, false);
             copyFrom = 0;
         }
         if (phase == Phase::Start) start -= limit;
         resume = resume > limit ? resume - limit : 0;
         secondIn = secondAtLimit;
         lineStartsIn = lineStartsAtLimit;
-        tagEndIn = data[limit - 1] == '>' ? 1 : 0;
+        tagEndIn = userTags && data[limit - 1] == '>' ? 1 : 0;
         pos += static_cast<std::int64_t>(limit);
     }
     sink.Extend(to);
@@ -462,46 +484,50 @@ void MarkLoop(Source& source, std::int64_t& offset, const std::int64_t size, con
 #define KOVRIN_FLATTEN
 #endif
 
-template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
+template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, bool kStage, class Source>
 KOVRIN_FLATTEN void MarkPortable(Source& source, std::int64_t& offset, std::int64_t size,
-                                 const ConversionOptions& options, Extent extent, ByteSink& sink) {
-    MarkLoop<scan::PortableScan, kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent,
-                                                                       sink);
+                                 const ConversionOptions& options, Extent extent, ByteSink& sink,
+                                 TextStage* stage) {
+    MarkLoop<scan::PortableScan, kEnd, kShiftJis, kParagraphs, kTagBr, kStage>(source, offset, size, options,
+                                                                               extent, sink, stage);
 }
 
 #ifdef KOVRIN_SCAN_SSE2
-template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
+template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, bool kStage, class Source>
 KOVRIN_FLATTEN void MarkSse2(Source& source, std::int64_t& offset, std::int64_t size,
-                             const ConversionOptions& options, Extent extent, ByteSink& sink) {
-    MarkLoop<scan::Sse2Scan, kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent,
-                                                                   sink);
+                             const ConversionOptions& options, Extent extent, ByteSink& sink,
+                             TextStage* stage) {
+    MarkLoop<scan::Sse2Scan, kEnd, kShiftJis, kParagraphs, kTagBr, kStage>(source, offset, size, options,
+                                                                           extent, sink, stage);
 }
 #endif
 
 #ifdef KOVRIN_SCAN_AVX2
-template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
+template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, bool kStage, class Source>
 KOVRIN_AVX2_FUNCTION KOVRIN_FLATTEN void MarkAvx2(Source& source, std::int64_t& offset, std::int64_t size,
                                                   const ConversionOptions& options, Extent extent,
-                                                  ByteSink& sink) {
-    MarkLoop<scan::Avx2Scan, kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent,
-                                                                   sink);
+                                                  ByteSink& sink, TextStage* stage) {
+    MarkLoop<scan::Avx2Scan, kEnd, kShiftJis, kParagraphs, kTagBr, kStage>(source, offset, size, options,
+                                                                           extent, sink, stage);
 }
 #endif
 
-template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, class Source>
+template <LineEnd kEnd, bool kShiftJis, bool kParagraphs, bool kTagBr, bool kStage, class Source>
 void Mark(Source& source, std::int64_t& offset, std::int64_t size, const ConversionOptions& options,
-          Extent extent, ByteSink& sink) {
+          Extent extent, ByteSink& sink, TextStage* stage) {
     switch (scan::Active()) {
         case scan::Path::Avx2:
 #ifdef KOVRIN_SCAN_AVX2
-            MarkAvx2<kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+            MarkAvx2<kEnd, kShiftJis, kParagraphs, kTagBr, kStage>(source, offset, size, options, extent,
+                                                                   sink, stage);
             return;
 #else
             break;
 #endif
         case scan::Path::Sse2:
 #ifdef KOVRIN_SCAN_SSE2
-            MarkSse2<kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+            MarkSse2<kEnd, kShiftJis, kParagraphs, kTagBr, kStage>(source, offset, size, options, extent,
+                                                                   sink, stage);
             return;
 #else
             break;
@@ -509,39 +535,41 @@ void Mark(Source& source, std::int64_t& offset, std::int64_t size, const Convers
         case scan::Path::Portable:
             break;
     }
-    MarkPortable<kEnd, kShiftJis, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+    MarkPortable<kEnd, kShiftJis, kParagraphs, kTagBr, kStage>(source, offset, size, options, extent, sink,
+                                                               stage);
 }
 
 // The loop for the layout's rule; without br marks the rule does not matter, and one loop serves.
-template <LineEnd kEnd, bool kParagraphs, bool kTagBr, class Source>
+template <LineEnd kEnd, bool kParagraphs, bool kTagBr, bool kStage, class Source>
 void MarkWithRule(const TextLayout& layout, Source& source, std::int64_t& offset, std::int64_t size,
-                  const ConversionOptions& options, Extent extent, ByteSink& sink) {
+                  const ConversionOptions& options, Extent extent, ByteSink& sink, TextStage* stage) {
     if constexpr (kTagBr) {
         if (layout.rule == BreakRule::ShiftJis) {
-            Mark<kEnd, true, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+            Mark<kEnd, true, kParagraphs, kTagBr, kStage>(source, offset, size, options, extent, sink, stage);
             return;
         }
     }
-    Mark<kEnd, false, kParagraphs, kTagBr>(source, offset, size, options, extent, sink);
+    Mark<kEnd, false, kParagraphs, kTagBr, kStage>(source, offset, size, options, extent, sink, stage);
 }
 
 // The loop for the layout's line end and rule.
-template <bool kParagraphs, bool kTagBr, class Source>
+template <bool kParagraphs, bool kTagBr, bool kStage, class Source>
 void MarkIn(const TextLayout& layout, Source& source, std::int64_t& offset, std::int64_t size,
-            const ConversionOptions& options, Extent extent, ByteSink& sink) {
+            const ConversionOptions& options, Extent extent, ByteSink& sink, TextStage* stage) {
     switch (layout.lineEnd) {
         case LineEnd::Lf:
-            MarkWithRule<LineEnd::Lf, kParagraphs, kTagBr>(layout, source, offset, size, options, extent,
-                                                           sink);
+            MarkWithRule<LineEnd::Lf, kParagraphs, kTagBr, kStage>(layout, source, offset, size, options,
+                                                                   extent, sink, stage);
             return;
         case LineEnd::Cr:
-            MarkWithRule<LineEnd::Cr, kParagraphs, kTagBr>(layout, source, offset, size, options, extent,
-                                                           sink);
+            MarkWithRule<LineEnd::Cr, kParagraphs, kTagBr, kStage>(layout, source, offset, size, options,
+                                                                   extent, sink, stage);
             return;
         case LineEnd::CrLf:
             break;
     }
-    MarkWithRule<LineEnd::CrLf, kParagraphs, kTagBr>(layout, source, offset, size, options, extent, sink);
+    MarkWithRule<LineEnd::CrLf, kParagraphs, kTagBr, kStage>(layout, source, offset, size, options, extent,
+                                                             sink, stage);
 }
 
 }  // namespace
@@ -549,18 +577,26 @@ void MarkIn(const TextLayout& layout, Source& source, std::int64_t& offset, std:
 void MarkParagraphs(SourceReader& source, std::int64_t& offset, std::int64_t size,
                     const ConversionOptions& options, const TextLayout& layout, Extent extent,
                     ByteSink& sink) {
-    if (options.tagBr) {
-        MarkIn<true, true>(layout, source, offset, size, options, extent, sink);
+    if (TextStage::Wanted(options)) {
+        // Off, the stage is not even made: the plain loops stay as they are.
+        TextStage stage(options, layout.encoding);
+        if (options.tagBr) {
+            MarkIn<true, true, true>(layout, source, offset, size, options, extent, sink, &stage);
+        } else {
+            MarkIn<true, false, true>(layout, source, offset, size, options, extent, sink, &stage);
+        }
+    } else if (options.tagBr) {
+        MarkIn<true, true, false>(layout, source, offset, size, options, extent, sink, nullptr);
     } else {
-        MarkIn<true, false>(layout, source, offset, size, options, extent, sink);
+        MarkIn<true, false, false>(layout, source, offset, size, options, extent, sink, nullptr);
     }
 }
 
 void MarkLineBreaks(std::string_view text, ByteSink& sink) {
     PaddedText padded(text);
     std::int64_t offset = 0;
-    Mark<LineEnd::CrLf, true, false, true>(padded, offset, padded.Size(), NoParagraphs(), Extent::WholeBody,
-                                           sink);
+    Mark<LineEnd::CrLf, true, false, true, false>(padded, offset, padded.Size(), NoParagraphs(),
+                                                  Extent::WholeBody, sink, nullptr);
 }
 
 }  // namespace kovrin

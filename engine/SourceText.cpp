@@ -125,6 +125,7 @@ SourceText OpenSourceText(SourceFile& source, std::int64_t size, const Conversio
         text.options.charCodeFromSource = false;
         text.headEncoding = Encoding::Utf8;
         text.layout.rule = BreakRule::EveryLineEnd;
+        text.layout.encoding = Encoding::Utf8;
     } else {
         if (mark == ByteOrderMark::Utf8) {
             const auto skip = static_cast<std::int64_t>(kUtf8Mark.size());
@@ -140,6 +141,7 @@ SourceText OpenSourceText(SourceFile& source, std::int64_t size, const Conversio
         }
         text.headEncoding = HeadEncoding(text.options);
         text.layout.rule = BreakRuleFor(text.options);
+        text.layout.encoding = mark == ByteOrderMark::Utf8 ? Encoding::Utf8 : TextEncodingFor(text.options);
     }
     text.layout.lineEnd = lineEnd ? *lineEnd : FindLineEnd(*text.file, text.size);
     return text;

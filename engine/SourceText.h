@@ -82,7 +82,8 @@ struct SourceText {
 //   its meta element names utf-8 whatever the options select.
 // - With options.charCodeFromSource the page declares what DetectEncoding finds in the source's
 //   first kDetectionBytes, or options.charCodeIndex's encoding where they can't tell.
-// - The layout: the rule that the declared encoding asks for (every line end for UTF-16), and the
+// - The layout: the rule that the declared encoding asks for (every line end for UTF-16), the
+//   encoding the text is read in (TextEncodingFor; UTF-8 after either byte order mark), and the
 //   line end the text begins with.
 // Throws FileError when the source cannot be read.
 SourceText OpenSourceText(SourceFile& source, std::int64_t size, const ConversionOptions& options,

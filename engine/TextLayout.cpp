@@ -32,6 +32,11 @@ BreakRule BreakRuleFor(const ConversionOptions& options) {
                                                                      : BreakRule::ShiftJis;
 }
 
+Encoding TextEncodingFor(const ConversionOptions& options) {
+    if (!options.charCode || options.charCodeIndex < 0) return Encoding::ShiftJis;
+    return DeclaredEncoding(options.charCodeIndex);
+}
+
 std::optional<LineEnd> LineEndIn(std::string_view bytes, bool whole) {
     const auto at = bytes.find_first_of("\r\n");
     if (at == std::string_view::npos) return whole ? std::optional(LineEnd::CrLf) : std::nullopt;

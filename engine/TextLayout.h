@@ -29,6 +29,8 @@ enum class BreakRule : std::uint8_t {
 struct TextLayout {
     BreakRule rule = BreakRule::ShiftJis;
     LineEnd lineEnd = LineEnd::CrLf;
+    // The encoding the text's characters are read in where the options rewrite them (TextStage).
+    Encoding encoding = Encoding::ShiftJis;
 };
 
 // The bytes of `lineEnd`.
@@ -38,6 +40,10 @@ std::string_view LineEndBytes(LineEnd lineEnd);
 // every line end where the meta element's encoding is euc-jp or utf-8, the Shift_JIS rule for
 // shift_jis, iso-2022-jp and no encoding.
 BreakRule BreakRuleFor(const ConversionOptions& options);
+
+// The encoding a text is read in where `options` declare it as BreakRuleFor takes it: the meta
+// element's, whether or not the frame is written; Shift_JIS (code page 932) without one.
+Encoding TextEncodingFor(const ConversionOptions& options);
 
 // The line end of a text that begins with `bytes`, where they decide it: they hold a CR or LF
 // byte and, for a CR, the byte after it, or `whole` says they are the whole text.

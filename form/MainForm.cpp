@@ -109,6 +109,9 @@ ConversionOptions MainForm::Options() const {
     ConversionOptions options;
     options.tagP = Checked(Control::chkTagP);
     options.tagBr = Checked(Control::chkTagBr);
+    options.escape = Checked(Control::chkEscape);
+    options.links = Checked(Control::chkLinks);
+    options.ruby = Checked(Control::chkRuby);
     options.tagHeader = Checked(Control::chkTagHeader);
     options.title = Checked(Control::chkTitle);
     options.titleText = text::Utf8FromUtf16OrReplace(Text(Control::txtTitle));

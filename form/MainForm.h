@@ -32,18 +32,22 @@ enum class Control : std::size_t {
     txtCss,
     chkTagP,
     chkTagBr,
+    chkEscape,
+    chkLinks,
+    chkRuby,
     btnGo,
     btnAbout,
     btnQuit,
 };
-inline constexpr std::size_t kControlCount = 15;
+inline constexpr std::size_t kControlCount = 18;
 
 // Every control is a tab stop, in this order; the radio group is one stop, at its selected item.
 // Shift+Tab goes backwards, after the last the first follows, disabled controls are passed over.
 inline constexpr std::array<Control, kControlCount> kTabOrder = {
     Control::txtFile,  Control::btnFile,     Control::txtSave,      Control::chkTagHeader, Control::chkTitle,
     Control::txtTitle, Control::chkCharCode, Control::rgrpCharCode, Control::chkCss,       Control::txtCss,
-    Control::chkTagP,  Control::chkTagBr,    Control::btnGo,        Control::btnAbout,     Control::btnQuit,
+    Control::chkTagP,  Control::chkTagBr,    Control::chkEscape,    Control::chkLinks,     Control::chkRuby,
+    Control::btnGo,    Control::btnAbout,    Control::btnQuit,
 };
 
 // The open-file dialog's file types in the order it lists them.
@@ -117,8 +121,10 @@ struct Services {
 
 class MainForm {
 public:
-    // The window as it opens: all six check boxes ticked, every control enabled, the three edit
-    // boxes empty, the first encoding selected. The view shows that state once it is bound.
+    // The window as it opens: the six check boxes of the frame, p and br ticked, the three of the
+    // text's rewriting (escape, links, ruby) not, every control enabled, the three edit boxes
+    // empty, the first encoding selected. No enabling rule ties the three to the others. The view shows that
+    // state once it is bound.
     MainForm(FormView& view, FileService& files, const TextEncoder& encoder);
 
     bool Enabled(Control control) const { return enabled_[Index(control)]; }
@@ -165,7 +171,7 @@ public:
     // A source handed to the window in another way, taken as a choice in the open-file dialog.
     void TakeSourceFile(std::u16string_view path);
 
-    // The nine option values as the controls hold them, enabled or not: what a run copies.
+    // The twelve option values as the controls hold them, enabled or not: what a run copies.
     ConversionOptions Options() const;
 
 private:

@@ -1,7 +1,9 @@
 // Paragraph reading and markup against the literal reference, call by call.
 //
-// Input: byte 0 holds the options (bit 0 p, bit 1 br) and, in bits 2 to 5, the size of the pieces
-// a sink hands on for the whole body (a power of two), byte 1 picks the reader's block size,
+// Input: byte 0 holds the options (bit 0 p, bit 1 br), in bits 2 to 5 the size of the pieces a
+// sink hands on for the whole body (a power of two) and in bits 6 and 7 the encoding the text is
+// read in for its rewriting, byte 1 picks the reader's block size (its low four bits) and the
+// rewriting (bits 4 to 6: escape, links, ruby),
 // byte 2 the most bytes one read of the file hands out (its remainder by their number) and the
 // layout, the line end and rule (the quotient); the rest is the source. Block and read
 // sizes cut the source at every position, so a separator or a double-byte character split
@@ -49,15 +51,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string source(reinterpret_cast<const char*>(data) + 3, size - 3);
     const auto length = static_cast<std::int64_t>(source.size());
 
-    const std::string expectedBody = kovrin::reference::Body(source, tagP, tagBr, layout.reference);
+    kovrin::ConversionOptions options;
+    options.tagP = tagP;
+    options.tagBr = tagBr;
+    options.escape = (data[1] & 16) != 0;
+    options.links = (data[1] & 32) != 0;
+    options.ruby = (data[1] & 64) != 0;
+    const auto encoding = static_cast<kovrin::Encoding>(data[0] >> 6);
+    kovrin::reference::Layout expectedLayout = layout.reference;
+    expectedLayout.escape = options.escape;
+    expectedLayout.links = options.links;
+    expectedLayout.ruby = options.ruby;
+    expectedLayout.encoding = encoding;
+    kovrin::TextLayout engineLayout = layout.engine;
+    engineLayout.encoding = encoding;
+    const std::string expectedBody = kovrin::reference::Body(source, tagP, tagBr, expectedLayout);
     const std::size_t pieceSize = std::size_t{1} << ((data[0] >> 2) & 15);
     // Every way the engine can scan bytes on this processor gets the same input.
     for (const kovrin::scan::Path path : kovrin::testing::SupportedScanPaths()) {
         const kovrin::testing::UsingScanPath using_(path);
         kovrin::FileProc engine;
-        engine.options.tagP = tagP;
-        engine.options.tagBr = tagBr;
-        engine.layout = layout.engine;
+        engine.options = options;
+        engine.layout = engineLayout;
         kovrin::testing::MemorySource file(source, readSize);
         kovrin::SourceReader reader(file, length, blockSize);
 
@@ -68,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         do {
             const std::int64_t before = offset;
             const std::string got = engine.TagParagraph(reader, offset, length);
-            const std::string want = kovrin::reference::TagParagraph(source, expectedOffset, length, tagP,
-                                                                     tagBr, layout.reference);
+            const std::string want =
+                kovrin::reference::TagParagraph(source, expectedOffset, length, tagP, tagBr, expectedLayout);
             if (got != want) Fail("paragraph differs from the reference", path, call, before);
             if (offset != expectedOffset) Fail("offset differs from the reference", path, call, before);
             if (offset <= before) Fail("offset did not grow", path, call, before);
@@ -78,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } while (offset <= length);
         if (offset != length + 1) Fail("the last call did not leave the end mark", path, call, offset);
         if (body != expectedBody) Fail("body differs", path, call, offset);
-        if (kovrin::testing::EngineBody(source, tagP, tagBr, blockSize, readSize, pieceSize, layout.engine) !=
+        if (kovrin::testing::EngineBody(source, options, blockSize, readSize, pieceSize, engineLayout) !=
             expectedBody)
             Fail("body through a sink differs", path, call, offset);
 

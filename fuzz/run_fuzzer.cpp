@@ -7,7 +7,8 @@
 // as a signed byte, byte 2 the fault (its remainder by the number of faults) and the scan path
 // the engine uses (the quotient), bytes 3-4 the byte at which it strikes, bytes 5 and 6 the
 // lengths of the title and the style sheet href, which follow (their low four bits; bit 7 of
-// byte 5: the encoding found in the source is declared); the rest is the source, whose first
+// byte 5: the encoding found in the source is declared; bits 4 to 6 of byte 6: the text's
+// rewriting, escape, links and ruby); the rest is the source, whose first
 // bytes decide its byte order mark, line end and found encoding as they do in a run.
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.css = (flags & 32) != 0;
     options.charCodeIndex = static_cast<std::int8_t>(data[1]);
     options.charCodeFromSource = (data[5] & 128) != 0;
+    options.escape = (data[6] & 16) != 0;
+    options.links = (data[6] & 32) != 0;
+    options.ruby = (data[6] & 64) != 0;
     options.titleText = EditBoxText(data + 7, titleLength);
     options.cssHref = EditBoxText(data + 7 + titleLength, cssLength);
     const std::size_t sourceStart = 7 + titleLength + cssLength;

@@ -113,7 +113,8 @@ TfrmKovrin::TfrmKovrin(const form::Services& services, std::unique_ptr<DialogSer
     connect(ui->chkTitle, &QCheckBox::toggled, this, &TfrmKovrin::chkTitleClick);
     connect(ui->chkCharCode, &QCheckBox::toggled, this, &TfrmKovrin::chkCharCodeClick);
     connect(ui->chkCss, &QCheckBox::toggled, this, &TfrmKovrin::chkCssClick);
-    for (const Control box : {Control::chkTagP, Control::chkTagBr}) {
+    for (const Control box :
+         {Control::chkTagP, Control::chkTagBr, Control::chkEscape, Control::chkLinks, Control::chkRuby}) {
         connect(static_cast<QCheckBox*>(Widget(box)), &QCheckBox::toggled, this,
                 [this, box](bool checked) { form->CheckChanged(box, checked); });
     }
@@ -239,6 +240,12 @@ QWidget* TfrmKovrin::Widget(Control control) const {
             return ui->chkTagP;
         case Control::chkTagBr:
             return ui->chkTagBr;
+        case Control::chkEscape:
+            return ui->chkEscape;
+        case Control::chkLinks:
+            return ui->chkLinks;
+        case Control::chkRuby:
+            return ui->chkRuby;
         case Control::btnGo:
             return ui->btnGo;
         case Control::btnAbout:

@@ -25,7 +25,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -eu -c '
   main=$(xdotool search --sync --name "^KOVRIN - メイン\$" | head -n 1)
   sleep 2
   import -frame -window "$main" docs/windows-main-window.png
-  xdotool windowactivate --sync "$main" key --clearmodifiers Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+  xdotool windowactivate --sync "$main" key --clearmodifiers Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
   about=$(xdotool search --sync --name "^バージョン情報\$" | head -n 1)
   sleep 2
   import -frame -window "$about" docs/windows-about-box.png

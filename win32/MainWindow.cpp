@@ -66,8 +66,12 @@ constexpr PartLayout kParts[kPartCount] = {
     {Part::rbUtf8, Kind::Radio, kCharCodes, {317, 13, 52, 16}, L"utf-8", 58},
     {Part::chkCss, Kind::CheckBox, kGroup, {32, 104, 97, 17}, L"スタイルシート", 110},
     {Part::txtCss, Kind::Edit, kGroup, {144, 102, 377, 20}, L""},
-    {Part::chkTagP, Kind::CheckBox, kGroup, {8, 128, 169, 17}, L"段落を<p></p>で囲む", 511},
-    {Part::chkTagBr, Kind::CheckBox, kGroup, {8, 144, 169, 17}, L"改行を<br>にする", 511},
+    {Part::chkTagP, Kind::CheckBox, kGroup, {8, 128, 169, 17}, L"段落を<p></p>で囲む", 169},
+    {Part::chkTagBr, Kind::CheckBox, kGroup, {8, 144, 169, 17}, L"改行を<br>にする", 169},
+    // "&&": a single "&" would mark the next character as the box's access key.
+    {Part::chkEscape, Kind::CheckBox, kGroup, {184, 128, 161, 17}, L"< > && を文字として表示", 161},
+    {Part::chkLinks, Kind::CheckBox, kGroup, {184, 144, 161, 17}, L"URL をリンクにする", 337},
+    {Part::chkRuby, Kind::CheckBox, kGroup, {352, 128, 169, 17}, L"ルビ《》を <ruby> にする", 169},
     {Part::btnGo, Kind::Button, kWindow, {456, 232, 81, 25}, L"実行"},
     {Part::btnAbout, Kind::Button, kWindow, {392, 240, 57, 17}, L"About..."},
     {Part::btnQuit, Kind::Button, kWindow, {8, 232, 89, 25}, L"終了"},
@@ -124,9 +128,9 @@ constexpr std::optional<Part> PartOfId(int id) {
 
 // The part that shows each control of the model, in the model's order.
 constexpr std::array<Part, form::kControlCount> kControlParts = {
-    Part::txtFile,  Part::btnFile,     Part::txtSave,      Part::chkTagHeader, Part::chkTitle,
-    Part::txtTitle, Part::chkCharCode, Part::rgrpCharCode, Part::chkCss,       Part::txtCss,
-    Part::chkTagP,  Part::chkTagBr,    Part::btnGo,        Part::btnAbout,     Part::btnQuit,
+    Part::txtFile,     Part::btnFile,      Part::txtSave, Part::chkTagHeader, Part::chkTitle, Part::txtTitle,
+    Part::chkCharCode, Part::rgrpCharCode, Part::chkCss,  Part::txtCss,       Part::chkTagP,  Part::chkTagBr,
+    Part::chkEscape,   Part::chkLinks,     Part::chkRuby, Part::btnGo,        Part::btnAbout, Part::btnQuit,
 };
 
 constexpr Part PartOf(Control control) {
@@ -516,6 +520,9 @@ void TfrmKovrin::Refresh(Control control) {
         case Control::chkCss:
         case Control::chkTagP:
         case Control::chkTagBr:
+        case Control::chkEscape:
+        case Control::chkLinks:
+        case Control::chkRuby:
             SendMessageW(item, BM_SETCHECK, form_->Checked(control) ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
         case Control::txtFile:

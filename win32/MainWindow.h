@@ -41,11 +41,14 @@ enum class Part : int {
     txtCss,
     chkTagP,
     chkTagBr,
+    chkEscape,
+    chkLinks,
+    chkRuby,
     btnGo,
     btnAbout,
     btnQuit,
 };
-inline constexpr std::size_t kPartCount = 22;
+inline constexpr std::size_t kPartCount = 25;
 
 // The main window: a view of the window model. Its controls show what the model holds; their
 // clicks, ticks and texts go to the model.

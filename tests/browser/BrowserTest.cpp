@@ -8,12 +8,16 @@
 #include <iconv.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/ConversionRun.h"
 #include "platform/Files.h"
@@ -43,9 +47,9 @@ const std::string kBody = "<body bgcolor=\"#FFFFFF\">\n<p>\n" + kFirstLine + "<b
                           "\n</p>\n<p>\n" + kSecondParagraph + "<br>\n" + kThirdLine + "<br>\n" +
                           kFourthLine + "</p>\n\n</body>";
 
-// `utf8` in the encoding glibc knows as `name`.
-std::string Converted(const std::string& utf8, const char* name) {
-    const iconv_t cd = ::iconv_open(name, "UTF-8");
+// `utf8` (or text in `from`) in the encoding glibc knows as `name`.
+std::string Converted(const std::string& utf8, const char* name, const char* from = "UTF-8") {
+    const iconv_t cd = ::iconv_open(name, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return {};
     std::string out(utf8.size() * 4 + 16, '\0');
     char* in = const_cast<char*>(utf8.data());
@@ -141,6 +145,100 @@ INSTANTIATE_TEST_SUITE_P(Forms, Browser,
                          ::testing::Combine(::testing::ValuesIn(kForms), ::testing::ValuesIn(kLineEnds),
                                             ::testing::Bool()),
                          FormName);
+
+// The text's rewriting, read by the browser in every form: each ruby of a real text of the
+// benchmark's (ruby marks with and without the bar) is a ruby element with its reading in rt,
+// and a memo's "<重要>" is text while its addresses are links with the right href.
+struct Ruby {
+    std::string base;
+    std::string reading;
+    bool operator==(const Ruby&) const = default;
+};
+
+std::vector<Ruby> RubiesIn(const std::string& dom) {
+    std::vector<Ruby> rubies;
+    const std::string open = "<ruby>";
+    const std::string middle = "<rp>（</rp><rt>";
+    const std::string close = "</rt><rp>）</rp></ruby>";
+    for (std::size_t at = dom.find(open); at != std::string::npos; at = dom.find(open, at + 1)) {
+        const std::size_t base = at + open.size();
+        const std::size_t reading = dom.find(middle, base);
+        const std::size_t end = dom.find(close, base);
+        if (reading == std::string::npos || end == std::string::npos || reading > end) return {};
+        rubies.push_back({dom.substr(base, reading - base),
+                          dom.substr(reading + middle.size(), end - reading - middle.size())});
+    }
+    return rubies;
+}
+
+class RewrittenText : public ::testing::TestWithParam<FormRow> {
+protected:
+    // The page the run writes of `utf8` in the row's form with escape, links and ruby on.
+    std::string Dom(const std::string& utf8, const std::string& name) {
+        const FormRow& form = GetParam();
+        const std::string converted = Converted(utf8, form.sourceEncoding);
+        EXPECT_FALSE(converted.empty());
+        const fs::path sourcePath = folder_.Write(name + ".txt", form.mark + converted);
+        const fs::path page = folder_ / (name + ".html");
+        ConversionOptions options;
+        options.charCodeIndex = form.charCodeIndex;
+        options.escape = options.links = options.ruby = true;
+        testing::ScriptedMessages messages;
+        const auto files = platform::MakeFileService();
+        EXPECT_EQ(RunConversion(sourcePath, page, options, messages, *files, text::SystemTextEncoder()),
+                  RunEnd::Succeeded);
+        return DomOf(page, folder_ / "profile");
+    }
+
+private:
+    testing::TempFolder folder_;
+};
+
+TEST_P(RewrittenText, RubyOfARealTextIsRubyWithItsReading) {
+    std::ifstream file(fs::path(KOVRIN_BENCH_DATA) / "sjis_akutagawa_rashomon.txt", std::ios::binary);
+    const std::string sjis((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string utf8 = Converted(sjis, "UTF-8", "CP932");
+    ASSERT_FALSE(utf8.empty());
+    const std::string dom = Dom(utf8, "rashomon");
+    const std::vector<Ruby> rubies = RubiesIn(dom);
+    // Every 《 of the text stands for a reading but four: the note on notation "《》：ルビ", and three
+    // after a note on a character the encoding lacks ("※［＃…、第3水準1-88-81］《まぶた》"), where no
+    // kanji stands right before it.
+    EXPECT_EQ(rubies.size(), 128u) << dom.substr(0, 4000);
+    for (const Ruby& expected :
+         {Ruby{"下人", "げにん"}, Ruby{"羅生門", "らしょうもん"}, Ruby{"丹塗", "にぬり"},
+          Ruby{"蟋蟀", "きりぎりす"}, Ruby{"朱雀大路", "すざくおおじ"}})
+        EXPECT_NE(std::find(rubies.begin(), rubies.end(), expected), rubies.end()) << expected.base;
+    for (const Ruby& ruby : rubies) EXPECT_FALSE(ruby.base.empty() || ruby.reading.empty());
+    std::size_t left = 0;
+    for (std::size_t at = dom.find("《"); at != std::string::npos; at = dom.find("《", at + 1)) ++left;
+    EXPECT_EQ(left, 4u);
+}
+
+TEST_P(RewrittenText, TagLikeTextShowsAndAddressesAreLinks) {
+    const std::string memo =
+        "注意<重要>：a&b は https://example.com/a?b=1&c=2 を見る。\r\n"
+        "資料(http://example.org/x_(y))、<b>太字</b>\r\n";
+    const std::string dom = Dom(memo, "memo");
+    const auto body = dom.find("<body");
+    ASSERT_NE(body, std::string::npos) << dom;
+    const std::string shown = dom.substr(body);
+    EXPECT_NE(shown.find("注意&lt;重要&gt;：a&amp;b は "), std::string::npos) << shown;
+    EXPECT_NE(
+        shown.find(
+            "<a href=\"https://example.com/a?b=1&amp;c=2\">https://example.com/a?b=1&amp;c=2</a> を見る。"),
+        std::string::npos)
+        << shown;
+    EXPECT_NE(
+        shown.find("資料(<a href=\"http://example.org/x_(y)\">http://example.org/x_(y)</a>)、&lt;b&gt;太字"),
+        std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("<重要>"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("<b>"), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RewrittenText, ::testing::ValuesIn(kForms),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace kovrin

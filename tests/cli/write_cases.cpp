@@ -1,7 +1,8 @@
 // Writes the randomised markup cases as source files, case000.txt and on, for the comparison of
 // the Windows program with the Linux one; beside each of the first eight, the same case with LF
 // and with CR line ends (case000-lf.txt, case000-cr.txt), and a case of UTF-8 text as it stands,
-// after a UTF-8 byte order mark and in UTF-16 of either byte order (case000-utf8.txt and on).
+// after a UTF-8 byte order mark and in UTF-16 of either byte order (case000-utf8.txt and on); and
+// a text of ruby marks, addresses and tag-like text in each encoding (rewriting-*.txt).
 // (Under Wine every file converted takes a while, in each set of options.)
 //   kovrin-test-write-cases FOLDER COUNT SEED
 #include <cstdio>
@@ -9,7 +10,9 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 
+#include "platform/TextEncoding.h"
 #include "platform/Unicode.h"
 #include "tests/support/GeneratedText.h"
 
@@ -78,6 +81,18 @@ int main(int argc, char** argv) {
                              Write(folder / (base + "-utf16le.txt"), Utf16(utf8, false)) &&
                              Write(folder / (base + "-utf16be.txt"), Utf16(utf8, true));
         if (!written) return 1;
+    }
+    const std::string rewriting =
+        "｜青空《あおぞら》の下、漢字《かんじ》と佐々木《ささき》。\r\n"
+        "注意<重要> a&b https://example.com/a?b=1&c=2 "
+        "(http://example.org/x_(y)).\r\n\r\n|ASCII《あすき》\r\n";
+    const kovrin::text::SystemTextEncoder encoder;
+    for (const auto& [suffix, encoding] :
+         {std::pair{"sjis", kovrin::Encoding::ShiftJis}, std::pair{"eucjp", kovrin::Encoding::EucJp},
+          std::pair{"iso2022jp", kovrin::Encoding::Iso2022Jp}, std::pair{"utf8", kovrin::Encoding::Utf8}}) {
+        if (!Write(folder / ("rewriting-" + std::string(suffix) + ".txt"),
+                   encoder.Encode(rewriting, encoding)))
+            return 1;
     }
     return 0;
 }

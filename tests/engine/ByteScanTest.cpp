@@ -209,6 +209,32 @@ TEST(ScanPath, TheFastestIsChosenAndEveryPathCanBeForced) {
     scan::Use(before);
 }
 
+// The text's rewriting finds its bytes with these: every byte value in every lane against a
+// byte-by-byte reading.
+TEST(RewritingScan, ByteSetAndLeadRangeMatchEveryByteInEveryLane) {
+    scan::ByteSet set;
+    for (const int byte : {0x26, 0x3C, 0x68, 0x81, 0x00, 0xFF})
+        set.Add(static_cast<unsigned char>(byte));  // & < h
+    for (unsigned value = 0; value < 256; ++value) {
+        for (std::size_t lane = 0; lane < scan::kBlock; ++lane) {
+            std::array<char, scan::kBlock> block{};
+            block.fill('x');
+            block[lane] = static_cast<char>(value);
+            const std::uint64_t bit = std::uint64_t{1} << lane;
+            const bool inSet =
+                value == '&' || value == '<' || value == 'h' || value == 0x81 || value == 0 || value == 0xFF;
+            ASSERT_EQ((set.Find(block.data()) & bit) != 0, inSet) << value << " at " << lane;
+            ASSERT_EQ(set.Find(block.data()) & ~bit, 0u) << value << " at " << lane;
+            std::uint64_t invalid = 0;
+            const std::uint64_t lead = scan::LeadRange(block.data(), invalid);
+            const bool isLead = (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
+            const bool noSecond = value < 0x40 || value == 0x7F || value > 0xFC;
+            ASSERT_EQ(lead, isLead ? bit : 0u) << value << " at " << lane;
+            ASSERT_EQ(invalid, noSecond ? bit : 0u) << value << " at " << lane;
+        }
+    }
+}
+
 struct ForcedRow {
     const char* name;
     const char* value;                // of KOVRIN_SCAN; nullptr: not set

@@ -129,6 +129,10 @@ TEST_F(Form, OpensWithEveryOptionAtItsDefault) {
     const ConversionOptions defaults;
     EXPECT_TRUE(options.tagP && options.tagBr && options.tagHeader && options.title && options.charCode &&
                 options.css);
+    // The text's rewriting starts off, so a page is as it always was.
+    EXPECT_FALSE(options.escape || options.links || options.ruby);
+    for (const Control box : {Control::chkEscape, Control::chkLinks, Control::chkRuby})
+        EXPECT_FALSE(form.Checked(box));
     EXPECT_EQ(options.charCodeIndex, defaults.charCodeIndex);
     EXPECT_EQ(options.titleText, "");
     EXPECT_EQ(options.cssHref, "");
@@ -200,6 +204,13 @@ INSTANTIATE_TEST_SUITE_P(
         RulesRow{"paragraphAndBreakBoxesHaveNoDependants",
                  {{Control::chkTagP, false}, {Control::chkTagBr, false}},
                  {}},
+        RulesRow{"rewritingBoxesHaveNoDependants",
+                 {{Control::chkEscape, true}, {Control::chkLinks, true}, {Control::chkRuby, true}},
+                 {}},
+        RulesRow{"headerOffLeavesTheRewritingBoxesEnabled",
+                 {{Control::chkRuby, true}, {Control::chkTagHeader, false}},
+                 {Control::chkTitle, Control::txtTitle, Control::chkCharCode, Control::rgrpCharCode,
+                  Control::chkCss, Control::txtCss}},
         RulesRow{"settingTheSameTickChangesNothing", {{Control::chkTagHeader, true}}, {}}),
     testing::RowName());
 
@@ -209,8 +220,13 @@ TEST_F(Form, RunCopiesEveryOptionWhetherItsControlIsEnabledOrNot) {
     form.CharCodeChanged(2);
     form.CheckChanged(Control::chkTagHeader, false);
     form.CheckChanged(Control::chkTagBr, false);
+    form.CheckChanged(Control::chkEscape, true);
+    form.CheckChanged(Control::chkRuby, true);
 
     const ConversionOptions options = form.Options();
+    EXPECT_TRUE(options.escape);
+    EXPECT_FALSE(options.links);
+    EXPECT_TRUE(options.ruby);
     EXPECT_FALSE(options.tagHeader);
     EXPECT_FALSE(options.tagBr);
     EXPECT_TRUE(options.tagP);

@@ -32,9 +32,10 @@ using kovrin::testing::WindowDriver;
 
 namespace {
 
-const QStringList kCheckBoxes = {QStringLiteral("chkTagHeader"), QStringLiteral("chkTitle"),
-                                 QStringLiteral("chkCharCode"),  QStringLiteral("chkCss"),
-                                 QStringLiteral("chkTagP"),      QStringLiteral("chkTagBr")};
+const QStringList kCheckBoxes = {
+    QStringLiteral("chkTagHeader"), QStringLiteral("chkTitle"), QStringLiteral("chkCharCode"),
+    QStringLiteral("chkCss"),       QStringLiteral("chkTagP"),  QStringLiteral("chkTagBr"),
+    QStringLiteral("chkEscape"),    QStringLiteral("chkLinks"), QStringLiteral("chkRuby")};
 
 // The controls whose enabled state follows the ticks of others.
 const QStringList kDependants = {QStringLiteral("chkTitle"),    QStringLiteral("txtTitle"),
@@ -47,7 +48,9 @@ QStringList Names(const char* spaced) {
 
 QString TextOf(const QWidget* control) {
     if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+    // A button shows "&&" as "&" (one "&" would mark its access key).
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
     if (const auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
     if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
     return {};
@@ -112,7 +115,8 @@ private slots:
 
 void MainWindowTest::stateJustAfterStart() {
     WindowDriver w;
-    QCOMPARE(Ticked(w), kCheckBoxes);
+    // All but the text's rewriting, which starts off.
+    QCOMPARE(Ticked(w), kCheckBoxes.mid(0, 6));
     for (QWidget* control : w.Window().findChildren<QWidget*>()) {
         if (control->window() != &w.Window()) continue;  // the open-file dialog's own controls
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
@@ -186,6 +190,10 @@ void MainWindowTest::controlPlaces_data() {
     row("txtCss", "grpKovrin", {144, 102, 377, 20}, "");
     row("chkTagP", "grpKovrin", {8, 128, 169, 17}, "段落を<p></p>で囲む");
     row("chkTagBr", "grpKovrin", {8, 144, 169, 17}, "改行を<br>にする");
+    // The text's rewriting, in the room right of the paragraph and line break boxes.
+    row("chkEscape", "grpKovrin", {184, 128, 161, 17}, "< > & を文字として表示");
+    row("chkLinks", "grpKovrin", {184, 144, 161, 17}, "URL をリンクにする");
+    row("chkRuby", "grpKovrin", {352, 128, 169, 17}, "ルビ《》を <ruby> にする");
     row("btnQuit", "frmKovrin", {8, 232, 89, 25}, "終了");
     row("btnAbout", "frmKovrin", {392, 240, 57, 17}, "About...");
     row("btnGo", "frmKovrin", {456, 232, 81, 25}, "実行");
@@ -225,7 +233,8 @@ void MainWindowTest::textsShowWhole_data() {
     QTest::addColumn<QString>("name");
     for (const char* name :
          {"lblFile", "lblSave", "btnFile", "chkTagHeader", "chkTitle", "chkCharCode", "chkCss", "chkTagP",
-          "chkTagBr", "rbIso2022jp", "rbShiftJis", "rbEucJp", "rbUtf8", "btnQuit", "btnAbout", "btnGo"})
+          "chkTagBr", "chkEscape", "chkLinks", "chkRuby", "rbIso2022jp", "rbShiftJis", "rbEucJp", "rbUtf8",
+          "btnQuit", "btnAbout", "btnGo"})
         QTest::newRow(name) << QString::fromUtf8(name);
 }
 
@@ -325,6 +334,14 @@ void MainWindowTest::enablingRules_data() {
     row("paragraph and line break boxes have no dependants",
         {QStringLiteral("click:chkTagP"), QStringLiteral("click:chkTagBr")}, all,
         "chkTagHeader chkTitle chkCharCode chkCss");
+    row("the text's rewriting boxes have no dependants",
+        {QStringLiteral("click:chkEscape"), QStringLiteral("click:chkLinks"),
+         QStringLiteral("click:chkRuby")},
+        all, "chkTagHeader chkTitle chkCharCode chkCss chkTagP chkTagBr chkEscape chkLinks chkRuby");
+    row("header unticked with the rewriting boxes ticked: they stay as they are",
+        {QStringLiteral("click:chkEscape"), QStringLiteral("click:chkRuby"),
+         QStringLiteral("click:chkTagHeader")},
+        "", "chkTitle chkCharCode chkCss chkTagP chkTagBr chkEscape chkRuby");
 }
 
 void MainWindowTest::enablingRules() {
@@ -340,7 +357,7 @@ void MainWindowTest::enablingRules() {
     QCOMPARE(EnabledDependants(w), enabled);
     QCOMPARE(Ticked(w), ticked);
     for (const char* always : {"txtFile", "btnFile", "txtSave", "chkTagHeader", "chkTagP", "chkTagBr",
-                               "btnGo", "btnAbout", "btnQuit"})
+                               "chkEscape", "chkLinks", "chkRuby", "btnGo", "btnAbout", "btnQuit"})
         QVERIFY2(w.Get(QString::fromUtf8(always))->isEnabled(), always);
     // The rules set the enabled state and nothing else: a disabled control keeps what it holds.
     QCOMPARE(w.Get<QLineEdit>(QStringLiteral("txtTitle"))->text(), QStringLiteral("題名"));
@@ -421,12 +438,13 @@ void MainWindowTest::tabOrder_data() {
                         const char* expected) {
         QTest::newRow(name) << steps << QString::fromUtf8(start) << forwards << Names(expected);
     };
-    row("Tab through all fifteen places and round to the start", {}, "txtFile", true,
+    row("Tab through all eighteen places and round to the start", {}, "txtFile", true,
         "btnFile txtSave chkTagHeader chkTitle txtTitle chkCharCode rbIso2022jp chkCss txtCss chkTagP "
-        "chkTagBr btnGo btnAbout btnQuit txtFile");
-    row("Shift+Tab through all fifteen places backwards", {}, "txtFile", false,
-        "btnQuit btnAbout btnGo chkTagBr chkTagP txtCss chkCss rbIso2022jp chkCharCode txtTitle chkTitle "
-        "chkTagHeader txtSave btnFile txtFile");
+        "chkTagBr chkEscape chkLinks chkRuby btnGo btnAbout btnQuit txtFile");
+    row("Shift+Tab through all eighteen places backwards", {}, "txtFile", false,
+        "btnQuit btnAbout btnGo chkRuby chkLinks chkEscape chkTagBr chkTagP txtCss chkCss rbIso2022jp "
+        "chkCharCode "
+        "txtTitle chkTitle chkTagHeader txtSave btnFile txtFile");
     row("header unticked: from the header box straight to the paragraph box",
         {QStringLiteral("set:chkTagHeader=0")}, "chkTagHeader", true, "chkTagP chkTagBr");
     row("header unticked: back from the paragraph box to the header box",

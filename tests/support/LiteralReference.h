@@ -15,7 +15,16 @@ namespace kovrin::reference {
 struct Layout {
     std::string lineEnd = "\r\n";
     bool shiftJis = true;
+    // What the text's characters, read in `encoding`, are rewritten to (TextStage's rules).
+    bool escape = false;
+    bool links = false;
+    bool ruby = false;
+    Encoding encoding = Encoding::ShiftJis;
 };
+
+// `text` as the rewriting rules of `layout` write it, with ISO-2022-JP text taken to begin in
+// ASCII; the output ends in the mode the text does.
+std::string Rewritten(const std::string& text, const Layout& layout);
 
 std::string ReadParagraph(const std::string& source, std::int64_t& offset, std::int64_t size,
                           const Layout& layout = {});

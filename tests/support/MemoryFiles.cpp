@@ -151,6 +151,14 @@ std::size_t SinkPiece(std::size_t piece, std::size_t sourceSize) {
 
 std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block,
                        std::int64_t chunk, std::size_t piece, const TextLayout& layout) {
+    ConversionOptions options;
+    options.tagP = tagP;
+    options.tagBr = tagBr;
+    return EngineBody(source, options, block, chunk, piece, layout);
+}
+
+std::string EngineBody(const std::string& source, const ConversionOptions& options, std::size_t block,
+                       std::int64_t chunk, std::size_t piece, const TextLayout& layout) {
     class GatheringSink final : public ByteSink {
     public:
         using ByteSink::ByteSink;
@@ -163,8 +171,7 @@ std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::si
     const auto size = static_cast<std::int64_t>(source.size());
     SourceReader reader(file, size, block);
     FileProc engine;
-    engine.options.tagP = tagP;
-    engine.options.tagBr = tagBr;
+    engine.options = options;
     engine.layout = layout;
     GatheringSink sink(SinkPiece(piece, source.size()));
     engine.TagBody(reader, sink);

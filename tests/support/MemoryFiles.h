@@ -90,5 +90,8 @@ private:
 // by a sink in pieces of `piece` bytes, with the line end and rule of `layout`.
 std::string EngineBody(const std::string& source, bool tagP, bool tagBr, std::size_t block = 4096,
                        std::int64_t chunk = 1 << 20, std::size_t piece = 1, const TextLayout& layout = {});
+// The same with every option of `options` that marks the body up (p, br and the text's rewriting).
+std::string EngineBody(const std::string& source, const ConversionOptions& options, std::size_t block,
+                       std::int64_t chunk, std::size_t piece, const TextLayout& layout);
 
 }  // namespace kovrin::testing

@@ -28,7 +28,8 @@ using kovrin::testing::PrintTo;
 using win32::Part;
 
 constexpr Part kCheckBoxes[] = {Part::chkTagHeader, Part::chkTitle, Part::chkCharCode,
-                                Part::chkCss,       Part::chkTagP,  Part::chkTagBr};
+                                Part::chkCss,       Part::chkTagP,  Part::chkTagBr,
+                                Part::chkEscape,    Part::chkLinks, Part::chkRuby};
 
 // The controls whose enabled state follows the ticks of others; the encoding group is its frame
 // and its four items.
@@ -68,6 +69,9 @@ std::string TickedInModel(WindowDriver& w) {
     add(options.css, "chkCss");
     add(options.tagP, "chkTagP");
     add(options.tagBr, "chkTagBr");
+    add(options.escape, "chkEscape");
+    add(options.links, "chkLinks");
+    add(options.ruby, "chkRuby");
     return names;
 }
 
@@ -146,6 +150,9 @@ const PlaceRow kPlaces[] = {
     {Part::txtCss, {152, 158, 377, 20}, false},
     {Part::chkTagP, {16, 184, 169, 17}, true},
     {Part::chkTagBr, {16, 200, 169, 17}, true},
+    {Part::chkEscape, {192, 184, 161, 17}, true},
+    {Part::chkLinks, {192, 200, 161, 17}, true},
+    {Part::chkRuby, {360, 184, 169, 17}, true},
     {Part::btnQuit, {8, 232, 89, 25}, false},
     {Part::btnAbout, {392, 240, 57, 17}, false},
     {Part::btnGo, {456, 232, 81, 25}, false},
@@ -343,7 +350,15 @@ INSTANTIATE_TEST_SUITE_P(
         RuleRow{"LineBreaksOff",
                 {Part::chkTagBr},
                 "chkTagHeader chkTitle chkCharCode chkCss chkTagP",
-                kAllDependants}),
+                kAllDependants},
+        RuleRow{"RewritingOnTiesNothing",
+                {Part::chkEscape, Part::chkLinks, Part::chkRuby},
+                "chkTagHeader chkTitle chkCharCode chkCss chkTagP chkTagBr chkEscape chkLinks chkRuby",
+                kAllDependants},
+        RuleRow{"HeaderOffLeavesRubyTicked",
+                {Part::chkRuby, Part::chkTagHeader},
+                "chkTitle chkCharCode chkCss chkTagP chkTagBr chkRuby",
+                ""}),
     RowName());
 
 TEST(MainWindow, SpaceBarTicksTheFocusedBox) {
@@ -427,19 +442,20 @@ std::vector<std::string> TabWalk(WindowDriver& w, Part from, int steps, bool bac
 }
 
 const std::vector<std::string> kTabOrder = {
-    "btnFile", "txtSave", "chkTagHeader", "chkTitle", "txtTitle", "chkCharCode", "rbIso2022jp", "chkCss",
-    "txtCss",  "chkTagP", "chkTagBr",     "btnGo",    "btnAbout", "btnQuit",     "txtFile"};
+    "btnFile",     "txtSave", "chkTagHeader", "chkTitle", "txtTitle", "chkCharCode",
+    "rbIso2022jp", "chkCss",  "txtCss",       "chkTagP",  "chkTagBr", "chkEscape",
+    "chkLinks",    "chkRuby", "btnGo",        "btnAbout", "btnQuit",  "txtFile"};
 
 TEST(MainWindow, TabVisitsEveryStopInOrderAndWraps) {
     WindowDriver w;
-    EXPECT_EQ(TabWalk(w, Part::txtFile, 15, false), kTabOrder);
+    EXPECT_EQ(TabWalk(w, Part::txtFile, 18, false), kTabOrder);
 }
 
 TEST(MainWindow, ShiftTabGoesBackwards) {
     WindowDriver w;
     std::vector<std::string> expected(kTabOrder.rbegin() + 1, kTabOrder.rend());
     expected.push_back("txtFile");
-    EXPECT_EQ(TabWalk(w, Part::txtFile, 15, true), expected);
+    EXPECT_EQ(TabWalk(w, Part::txtFile, 18, true), expected);
 }
 
 TEST(MainWindow, TheEncodingGroupIsOneStopAtItsSelectedItem) {

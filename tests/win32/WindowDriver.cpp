@@ -40,10 +40,10 @@ private:
 };
 
 constexpr std::array<const char*, win32::kPartCount> kNames = {
-    "lblFile",      "txtFile",  "btnFile",  "lblSave",     "txtSave",      "grpKovrin",
-    "chkTagHeader", "chkTitle", "txtTitle", "chkCharCode", "rgrpCharCode", "rbIso2022jp",
-    "rbShiftJis",   "rbEucJp",  "rbUtf8",   "chkCss",      "txtCss",       "chkTagP",
-    "chkTagBr",     "btnGo",    "btnAbout", "btnQuit",
+    "lblFile",  "txtFile",  "btnFile",     "lblSave",      "txtSave",     "grpKovrin",  "chkTagHeader",
+    "chkTitle", "txtTitle", "chkCharCode", "rgrpCharCode", "rbIso2022jp", "rbShiftJis", "rbEucJp",
+    "rbUtf8",   "chkCss",   "txtCss",      "chkTagP",      "chkTagBr",    "chkEscape",  "chkLinks",
+    "chkRuby",  "btnGo",    "btnAbout",    "btnQuit",
 };
 
 // What WhenShown waits for; one at a time.
