@@ -39,10 +39,17 @@ mkdir -p "$downloads" "$work/control"
 cp "$bin/kovrin.exe" "$bin/kovrin-convert.exe" "$downloads/"
 for name in $names; do cp "$planted" "$downloads/$name"; done
 
-# The trace works: the DLL loaded by its path leaves one.
+# The trace works: the DLL loaded by its path leaves one. A probe that Wine failed to start (it
+# happens now and then while other Wine tests run beside this one) is started again, twice at most;
+# one that ran and loaded the DLL without a trace is a failure at once.
 cp "$planted" "$work/control/control.dll"
-run "$bin/kovrin-test-window-probe.exe" load "$(windows_path "$work/control/control.dll")" >/dev/null
-check "the planted DLL leaves a trace when it is loaded" test -e "$work/control/control.dll.loaded"
+for attempt in 1 2 3; do
+  run "$bin/kovrin-test-window-probe.exe" load "$(windows_path "$work/control/control.dll")" >/dev/null
+  probed=$?
+  [ "$probed" = 0 ] && break
+done
+check "the planted DLL leaves a trace when it is loaded (probe $probed, attempt $attempt)" \
+  test -e "$work/control/control.dll.loaded"
 
 # The current folder is the programs' folder too, as when started from a command prompt there.
 cd "$downloads"
