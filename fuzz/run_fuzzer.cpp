@@ -135,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (fault == FaultKind::DiskFullAt && at < static_cast<std::int64_t>(expected.size()));
     if (fails) {
         if (end != kovrin::RunEnd::Failed) Fail("a failing run did not end Failed");
-        if (last.text != kovrin::testing::texts::kFileError ||
+        // The box's sentence, then a line naming the file and the cause where the file layer gave one.
+        const std::string& sentence = kovrin::testing::texts::kFileError;
+        if ((last.text != sentence && !last.text.starts_with(sentence + "\n")) ||
             last.caption != kovrin::testing::texts::kFileErrorCaption || last.buttons != kovrin::Buttons::Ok)
             Fail("a failing run did not show the file error message");
         auto after = files.files;
