@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace kovrin {
 
@@ -75,6 +78,22 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t pieceSize_;
+};
+
+// Gathers what the engine makes into one string.
+class StringSink final : public ByteSink {
+public:
+    StringSink() : ByteSink(std::numeric_limits<std::size_t>::max()) {}
+
+    std::string Take() {
+        Flush();
+        return std::move(text_);
+    }
+
+private:
+    void Deliver(std::string_view piece) override { text_ += piece; }
+
+    std::string text_;
 };
 
 }  // namespace kovrin

@@ -1,7 +1,5 @@
 #include "engine/FileProc.h"
 
-#include <limits>
-
 #include "engine/ByteSink.h"
 #include "engine/Markup.h"
 #include "engine/SourceReader.h"
@@ -28,22 +26,6 @@ std::string_view EncodingName(Encoding encoding) {
     }
     return "iso-2022-jp";
 }
-
-// Gathers what the engine makes into one string.
-class StringSink final : public ByteSink {
-public:
-    StringSink() : ByteSink(std::numeric_limits<std::size_t>::max()) {}
-
-    std::string Take() {
-        Flush();
-        return std::move(text_);
-    }
-
-private:
-    void Deliver(std::string_view piece) override { text_ += piece; }
-
-    std::string text_;
-};
 
 // The options of a paragraph read as it stands, without markup.
 const ConversionOptions& NoMarkup() {

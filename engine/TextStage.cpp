@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "engine/ByteScan.h"
 #include "engine/ByteSink.h"
@@ -65,6 +64,28 @@ Char ShiftJisChar(const unsigned char* d, std::size_t i, std::size_t n, bool fin
     return {2, kanji ? Kind::Kanji : Kind::Other};
 }
 
+// What a JIS X 0208 character is, by its row and cell bytes (0x21-0x7E each), as EUC-JP (with the
+// high bits set) and ISO-2022-JP's two-byte mode (as they stand) both write it.
+Kind JisKind(unsigned row, unsigned cell) {
+    switch (row << 8 | cell) {
+        case 0x2143:  // ｜
+            return Kind::Bar;
+        case 0x2154:  // 《
+            return Kind::Open;
+        case 0x2155:  // 》
+            return Kind::Close;
+        case 0x2138:  // 仝
+        case 0x2139:  // 々
+        case 0x213A:  // 〆
+        case 0x213B:  // 〇
+        case 0x2576:  // ヶ
+            return Kind::Kanji;
+        default:
+            break;
+    }
+    return Between(row, 0x30, 0x74) ? Kind::Kanji : Kind::Other;
+}
+
 Char EucJpChar(const unsigned char* d, std::size_t i, std::size_t n, bool final) {
     const unsigned b = d[i];
     if (b < 0x80) return {1, Kind::Ascii};
@@ -76,23 +97,7 @@ Char EucJpChar(const unsigned char* d, std::size_t i, std::size_t n, bool final)
     }
     if (b == 0x8E) return {2, Kind::Other};
     if (b == 0x8F) return {3, d[i + 1] >= 0xB0 ? Kind::Kanji : Kind::Other};
-    switch (b << 8 | d[i + 1]) {
-        case 0xA1C3:
-            return {2, Kind::Bar};
-        case 0xA1D4:
-            return {2, Kind::Open};
-        case 0xA1D5:
-            return {2, Kind::Close};
-        case 0xA1B8:
-        case 0xA1B9:
-        case 0xA1BA:
-        case 0xA1BB:
-        case 0xA5F6:
-            return {2, Kind::Kanji};
-        default:
-            break;
-    }
-    return {2, Between(b, 0xB0, 0xF4) ? Kind::Kanji : Kind::Other};
+    return {2, JisKind(b & 0x7F, d[i + 1] & 0x7FU)};
 }
 
 Kind KindOfCodePoint(std::uint32_t c) {
@@ -299,22 +304,6 @@ std::size_t Utf8KanjiBack(const unsigned char* d, std::size_t from, std::size_t 
     return q;
 }
 
-// Gathers what a whole text is rewritten to.
-class StringSink final : public ByteSink {
-public:
-    StringSink() : ByteSink(std::numeric_limits<std::size_t>::max()) {}
-
-    std::string Take() {
-        Flush();
-        return std::move(text_);
-    }
-
-private:
-    void Deliver(std::string_view piece) override { text_ += piece; }
-
-    std::string text_;
-};
-
 }  // namespace
 
 TextStage::TextStage(const ConversionOptions& options, Encoding encoding)
@@ -459,23 +448,7 @@ std::size_t TextStage::Process(const char* data, const std::size_t n, const bool
         if (at + 1 >= n) return {whole ? std::size_t{1} : 0, Kind::Other};
         const unsigned t = d[at + 1];
         if (!Between(t, 0x21, 0x7E)) return {1, Kind::Other};
-        switch (b << 8 | t) {
-            case 0x2143:
-                return {2, Kind::Bar};
-            case 0x2154:
-                return {2, Kind::Open};
-            case 0x2155:
-                return {2, Kind::Close};
-            case 0x2138:
-            case 0x2139:
-            case 0x213A:
-            case 0x213B:
-            case 0x2576:
-                return {2, Kind::Kanji};
-            default:
-                break;
-        }
-        return {2, Between(b, 0x30, 0x74) ? Kind::Kanji : Kind::Other};
+        return {2, JisKind(b, t)};
     };
     const auto shifted = [&](std::size_t at, std::size_t size) {
         Mode mode;
